@@ -1,0 +1,198 @@
+// bbs-intro-capture as a person runs it: its files, its errors, its help.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/intro-capture-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome run(const std::string& args) {
+        const std::string out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+        const std::string command = std::string(CAPTURE_TOOL) + " " + args + " >" + out + " 2>" + err;
+        const int raw = std::system(command.c_str());
+        Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return o;
+    }
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+// The screens of frames 1..count straight from the headless host.
+std::vector<std::vector<std::uint8_t>> screens(std::uint32_t count) {
+    static std::vector<std::vector<std::uint8_t>> all;
+    headless::Script script;
+    script.keys_after_frame = {count};
+    script.user = &all;
+    script.on_frame = [](std::uint32_t, const std::uint8_t* screen, void* user) {
+        static_cast<std::vector<std::vector<std::uint8_t>>*>(user)->emplace_back(screen, screen + 64000);
+    };
+    all.clear();
+    headless::run(script);
+    return all;
+}
+
+struct Picture {
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_color> palette;
+    int colour_type = -1, bit_depth = -1;
+};
+
+Picture read_png(const std::string& file) {
+    Picture pic;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return pic;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        pic.colour_type = png_get_color_type(png, info);
+        pic.bit_depth = png_get_bit_depth(png, info);
+        png_colorp colours = nullptr;
+        int n = 0;
+        if (png_get_PLTE(png, info, &colours, &n) != 0) pic.palette.assign(colours, colours + n);
+        if (png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 200) {
+            pic.pixels.resize(64000);
+            for (int y = 0; y < 200; ++y) png_read_row(png, pic.pixels.data() + 320 * y, nullptr);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return pic;
+}
+
+TEST_F(Capture, RawHoldsTheScreensOfTheChosenFrames) {
+    const Outcome o = run("--frames 3 --first 2 " + path("out.raw"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::string raw = slurp(path("out.raw"));
+    ASSERT_EQ(raw.size(), 3u * 64000);
+    const auto want = screens(4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::equal(want[i + 1].begin(), want[i + 1].end(),
+                               reinterpret_cast<const std::uint8_t*>(raw.data()) + 64000 * i))
+            << "frame " << i + 2;
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{"out.raw"});
+}
+
+TEST_F(Capture, PngIsIndexedWithTheScaledColourTable) {
+    const Outcome o = run("--first=64 --frames=1 " + path("page2.png"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Picture pic = read_png(path("page2.png"));
+    EXPECT_EQ(pic.colour_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(pic.bit_depth, 8);
+    ASSERT_EQ(pic.palette.size(), 256u);
+    // v * 255 / 63 rounded: 60 -> 243, 52 -> 210, 16 -> 65, 4 -> 16, 63 -> 255.
+    struct Colour {
+        int index, r, g, b;
+    };
+    for (Colour c : {Colour{0, 0, 0, 0}, {0x0F, 0, 0, 243}, {0xF0, 243, 243, 0}, {0x11, 16, 16, 16},
+                     {253, 243, 243, 210}, {254, 65, 65, 65}, {255, 255, 255, 255}}) {
+        EXPECT_EQ(pic.palette[c.index].red, c.r) << c.index;
+        EXPECT_EQ(pic.palette[c.index].green, c.g) << c.index;
+        EXPECT_EQ(pic.palette[c.index].blue, c.b) << c.index;
+    }
+    EXPECT_EQ(pic.pixels, screens(64)[63]);
+}
+
+TEST_F(Capture, SeveralPngFramesAreNumbered) {
+    const Outcome o = run("--frames 2 " + path("shot.png"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"shot-0001.png", "shot-0002.png"}));
+    const auto want = screens(2);
+    EXPECT_EQ(read_png(path("shot-0001.png")).pixels, want[0]);
+    EXPECT_EQ(read_png(path("shot-0002.png")).pixels, want[1]);
+}
+
+TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
+    const std::string out = path("x.raw");
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "--frames N is required"},
+        {"--frames 0 " + out, "--frames must be a whole number"},
+        {"--frames -3 " + out, "--frames must be a whole number"},
+        {"--frames 2x " + out, "--frames must be a whole number"},
+        {"--frames 100000001 " + out, "--frames must be a whole number"},
+        {out + " --frames", "--frames needs a number"},
+        {"--frames 1 --first 0 " + out, "--first must be a whole number"},
+        {"--frames 1", "OUTPUT is required"},
+        {"--frames 1 --fast " + out, "unknown option '--fast'"},
+        {"--frames 1 " + path("x.bmp"), "use a .raw or .png name"},
+        {"--frames 1 " + path("raw"), "use a .raw or .png name"},
+        {"--frames 1 " + out + " " + path("y.raw"), "only one OUTPUT"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(message), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_TRUE(files().empty());
+    }
+}
+
+TEST_F(Capture, UnwritablePathFailsCleanly) {
+    for (const std::string name : {"missing/out.raw", "missing/out.png"}) {
+        const Outcome o = run("--frames 2 " + path(name.c_str()));
+        EXPECT_EQ(o.status, 1) << name;
+        EXPECT_NE(o.err.find("cannot write " + path("missing/out")), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    // A directory in the way of the file itself.
+    fs::create_directory(path("taken.raw"));
+    const Outcome o = run("--frames 1 " + path("taken.raw"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(files(), std::vector<std::string>{"taken.raw"});
+}
+
+TEST_F(Capture, HelpAndVersion) {
+    const Outcome help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"--frames N", "--first K", ".raw", ".png", "0001"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+    const Outcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("bbs-intro-capture ", 0), 0u) << version.out;
+}
+
+}  // namespace

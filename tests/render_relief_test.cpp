@@ -1,0 +1,213 @@
+// The renderer: hand-worked cases on small fixtures, and the plain
+// transcription of the rule as oracle over the real tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "relief/render_relief.h"
+#include "tests/reference/render_relief_plain.h"
+#include "tests/tables.h"
+
+namespace {
+
+using intro::FrameBuffer;
+using intro::HeightMap;
+using intro::LightMap;
+using intro::LightPos;
+
+constexpr LightPos kFar{-32768, 100};
+
+int pixel(const FrameBuffer& f, int x, int y) { return f.pixels[y * 320 + x]; }
+
+// Rounded distance by the integer rule: the smallest k with k*k + k >= n.
+int rounded_distance(int dx, int dy) {
+    const int n = dx * dx + dy * dy;
+    int k = 0;
+    while (k * k + k < n) ++k;
+    return k;
+}
+
+struct Fixture {
+    HeightMap heights;
+    LightMap map;
+    FrameBuffer frame;
+};
+
+Fixture& flat() {
+    static Fixture f = [] {
+        Fixture x;
+        std::memset(x.heights.heights, 30, sizeof x.heights.heights);
+        x.map = testing_tables::light_map();
+        return x;
+    }();
+    return f;
+}
+
+TEST(RenderRelief, FlatMapLightOneDrawsRings) {
+    Fixture& f = flat();
+    intro::render_relief(f.frame, f.heights, f.map, {160, 100}, kFar);
+    EXPECT_EQ(pixel(f.frame, 160, 101), 0xF0);
+    for (int r = 1; r < 199; ++r) {
+        for (int c = 1; c < 319; ++c) {
+            const int k = rounded_distance(c - 160, r - 1 - 100);
+            const int high = k < 120 ? 15 - k / 8 : 0;
+            ASSERT_EQ(pixel(f.frame, c, r), high << 4) << c << "," << r;
+        }
+    }
+}
+
+TEST(RenderRelief, FlatMapLightTwoIsTheLowNibble) {
+    Fixture& f = flat();
+    intro::render_relief(f.frame, f.heights, f.map, kFar, {160, 100});
+    EXPECT_EQ(pixel(f.frame, 160, 101), 0x0F);
+    for (int r = 1; r < 199; ++r) {
+        for (int c = 1; c < 319; ++c) {
+            const int k = rounded_distance(c - 160, r - 1 - 100);
+            ASSERT_EQ(pixel(f.frame, c, r), k < 120 ? 15 - k / 8 : 0) << c << "," << r;
+        }
+    }
+}
+
+TEST(RenderRelief, BothLightsTogetherAreCappedAt253) {
+    Fixture& f = flat();
+    intro::render_relief(f.frame, f.heights, f.map, {160, 100}, {160, 100});
+    int capped = 0;
+    for (int r = 1; r < 199; ++r) {
+        for (int c = 1; c < 319; ++c) {
+            const int k = rounded_distance(c - 160, r - 1 - 100);
+            const int v = pixel(f.frame, c, r);
+            if (k < 8) {
+                EXPECT_EQ(v, 253);
+                ++capped;
+            } else if (k < 16) {
+                EXPECT_EQ(v, 0xEE);
+            }
+            ASSERT_LT(v, 254);
+        }
+    }
+    EXPECT_EQ(capped, 177);
+}
+
+// One pixel with a chosen slope: h(o+1) = right, h(o-1) = 0, h(o+320) = below.
+struct SlopePixel {
+    static constexpr int c = 100, r = 100, o = 320 * r + c;
+    Fixture f;
+    SlopePixel(int right, int below, const LightMap& map) {
+        std::memset(f.heights.heights, 0, sizeof f.heights.heights);
+        f.heights.heights[o + 1] = static_cast<std::uint8_t>(right);
+        f.heights.heights[o + 320] = static_cast<std::uint8_t>(below);
+        f.map = map;
+    }
+    int render(LightPos light1, LightPos light2 = kFar) {
+        intro::render_relief(f.frame, f.heights, f.map, light1, light2);
+        return f.frame.pixels[o];
+    }
+    // The light position that gives this pixel the offsets (dx, dy).
+    static LightPos at(int dx, int dy) {
+        return {static_cast<std::int16_t>(c - dx), static_cast<std::int16_t>(r - 1 - dy)};
+    }
+};
+
+TEST(RenderRelief, WindowIncludesBothEnds) {
+    SlopePixel p(200, 0, testing_tables::light_map());  // nx = 200, ny = 0
+    EXPECT_EQ(p.render(SlopePixel::at(128, 0)), 0x60);  // entry (128, 56) = 111
+    EXPECT_EQ(p.render(SlopePixel::at(129, 0)), 0);     // outside: intensity 9
+}
+
+TEST(RenderRelief, NegativeColumnPartBorrowsFromTheRow) {
+    // nx - dx = 256, ny - dy = 7: index 121 * 256 - 128 = 30848, row 120.
+    SlopePixel real(200, 0, testing_tables::light_map());
+    EXPECT_EQ(real.render(SlopePixel::at(-56, -7)), 0xE0);  // 239; masking would read 241
+    EXPECT_EQ(real.render(kFar, SlopePixel::at(-56, -7)), 0x0E);
+
+    // The same look-up in a map that marks only the right entry and the
+    // entry a masked column part would read.
+    static LightMap marked;
+    std::memset(marked.levels, 0, sizeof marked.levels);
+    marked.levels[30848] = 0xA0;
+    marked.levels[121 * 256 + 128] = 0x50;
+    SlopePixel p(200, 0, marked);
+    EXPECT_EQ(p.render(SlopePixel::at(-56, -7)), 0xA0);
+}
+
+TEST(RenderRelief, NegativeIndexWrapsToTheEnd) {
+    // ny - dy = 130, nx - dx = 0: index -2 * 256 + 128 = -384, read at 65152.
+    static LightMap marked;
+    std::memset(marked.levels, 0, sizeof marked.levels);
+    marked.levels[65152] = 0xC0;
+    SlopePixel p(0, 200, marked);  // nx = 0, ny = 200
+    EXPECT_EQ(p.render(SlopePixel::at(0, 70)), 0xC0);
+    EXPECT_EQ(testing_tables::light_map().levels[65152], 3);  // row 254, column 128
+}
+
+TEST(RenderRelief, FarLightsAddNothing) {
+    // Every entry bright, so any pixel wrongly taken inside a window shows.
+    static Fixture f;
+    f.heights = testing_tables::heights();
+    std::memset(f.map.levels, 0xFF, sizeof f.map.levels);
+    const LightPos far[] = {{-32768, 100}, {160, 32767}, {32767, -32768}, {-32768, -32768},
+                            {447, 100},    {-128, 100},  {160, 326},      {160, -129}};
+    for (LightPos light : far) {
+        SCOPED_TRACE(testing::Message() << light.x << "," << light.y);
+        intro::render_relief(f.frame, f.heights, f.map, light, light);
+        for (std::uint8_t v : f.frame.pixels) ASSERT_EQ(v, 0);
+    }
+    // One step nearer, column 318 or row 1 comes into the window.
+    for (LightPos light : {LightPos{446, 100}, LightPos{-127, 100}, LightPos{160, 325},
+                           LightPos{160, -128}}) {
+        intro::render_relief(f.frame, f.heights, f.map, light, kFar);
+        int lit = 0;
+        for (std::uint8_t v : f.frame.pixels) lit += v != 0;
+        EXPECT_GT(lit, 0) << light.x << "," << light.y;
+    }
+}
+
+TEST(RenderRelief, BorderIsClearedOverAnyPreviousFrame) {
+    static Fixture f;
+    f.heights = testing_tables::heights();
+    f.map = testing_tables::light_map();
+    std::memset(f.frame.pixels, 0xFF, sizeof f.frame.pixels);
+    intro::render_relief(f.frame, f.heights, f.map, {160, 100}, {160, 100});
+    for (int x = 0; x < 320; ++x) {
+        EXPECT_EQ(pixel(f.frame, x, 0), 0);
+        EXPECT_EQ(pixel(f.frame, x, 199), 0);
+    }
+    for (int y = 0; y < 200; ++y) {
+        EXPECT_EQ(pixel(f.frame, 0, y), 0);
+        EXPECT_EQ(pixel(f.frame, 319, y), 0);
+    }
+}
+
+void expect_same_as_plain(LightPos a, LightPos b) {
+    static FrameBuffer fast, plain;
+    std::memset(fast.pixels, 0x77, sizeof fast.pixels);
+    std::memset(plain.pixels, 0x11, sizeof plain.pixels);
+    intro::render_relief(fast, testing_tables::heights(), testing_tables::light_map(), a, b);
+    reference::render_relief_plain(plain, testing_tables::heights(), testing_tables::light_map(), a, b);
+    ASSERT_EQ(std::memcmp(fast.pixels, plain.pixels, sizeof fast.pixels), 0)
+        << "lights (" << a.x << "," << a.y << ") and (" << b.x << "," << b.y << ")";
+    for (std::uint8_t v : fast.pixels) ASSERT_LT(v, 254);
+}
+
+TEST(RenderRelief, MatchesThePlainRuleOnEveryPathPosition) {
+    for (int i = 0; i < 360; i += 3) {
+        expect_same_as_plain(testing_tables::path(1).entries[i], testing_tables::path(2).entries[i]);
+    }
+}
+
+TEST(RenderRelief, MatchesThePlainRuleOnRandomPositions) {
+    std::mt19937 rng(20261218);
+    std::uniform_int_distribution<int> near(-200, 520);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    for (int i = 0; i < 200; ++i) {
+        auto pick = [&] {
+            const bool far = i % 5 == 0;
+            return LightPos{static_cast<std::int16_t>(far ? any(rng) : near(rng)),
+                            static_cast<std::int16_t>(far ? any(rng) : near(rng) - 60)};
+        };
+        expect_same_as_plain(pick(), pick());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// text/pages.h - the two pages of text over the relief.
+//
+// Page 1 presents the board (name, operators, orientation, dial-in nodes),
+// page 2 the groups it serves. Both are constant tables of TextLine records,
+// all at column byte 5 (x = 10), built at compile time from the fixed labels
+// and the board's content (text/board.h). draw_page draws every record of a
+// page in table order, face colour 255 and shadow 254, over whatever the
+// FrameBuffer holds.
+#pragma once
+
+#include "common/types.h"
+
+namespace intro {
+
+struct TextPage {
+    const TextLine* lines;
+    int count;
+};
+
+inline constexpr int kPage1Lines = 15;
+inline constexpr int kPage2Lines = 16;
+
+extern const TextLine kPage1[kPage1Lines];
+extern const TextLine kPage2[kPage2Lines];
+
+// The table of page 1 or 2.
+TextPage text_page(int page);
+
+void draw_page(FrameBuffer& frame, const GlyphCells& cells, int page);
+
+}  // namespace intro

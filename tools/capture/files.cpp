@@ -1,0 +1,56 @@
+#include "tools/capture/files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace capture {
+
+bool PendingFile::open(const std::string& path, std::string& error) {
+    path_ = path;
+    temp_ = path + ".partial-" + std::to_string(::getpid());
+    stream_ = std::fopen(temp_.c_str(), "wb");
+    if (stream_ == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        temp_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool PendingFile::close(std::string& error) {
+    if (stream_ == nullptr) return true;
+    const bool failed = std::ferror(stream_) != 0;
+    const int saved = errno;
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (failed || !closed) {
+        error = "cannot write " + path_ + ": " + std::strerror(failed ? saved : errno);
+        return false;
+    }
+    return true;
+}
+
+bool PendingFile::commit(std::string& error) {
+    if (!close(error)) return false;
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        error = "cannot write " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+void PendingFile::discard() {
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        std::remove(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+}  // namespace capture

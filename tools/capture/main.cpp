@@ -1,0 +1,156 @@
+// bbs-intro-capture: runs the real frame loop on the headless host and writes
+// the screens of chosen frames to files.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "tools/capture/sink.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: bbs-intro-capture --frames N [--first K] OUTPUT\n"
+    "\n"
+    "Runs the intro's frame loop without a display and writes the screens of\n"
+    "frames K to K+N-1 (K defaults to 1, the first frame). Each screen is the\n"
+    "display memory after that frame was presented: 320 x 200 palette indices.\n"
+    "\n"
+    "OUTPUT decides the format by its extension:\n"
+    "  .raw  all screens back to back, 64000 bytes each, screen row 0 first\n"
+    "  .png  an indexed PNG with the intro's colour table; when N > 1 one file\n"
+    "        per frame, named OUTPUT-0001.png, OUTPUT-0002.png, ...\n"
+    "\n"
+    "Options:\n"
+    "  --frames N   how many frames to write (1 to 100000000)\n"
+    "  --first K    the first frame to write (1 to 100000000, default 1)\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Files appear only when they are complete: on any error nothing is left\n"
+    "behind. Exit status: 0 on success, 1 when writing fails, 2 for bad\n"
+    "arguments.\n";
+
+constexpr unsigned long kMaxCount = 100000000;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void on_signal(int sig) { g_interrupted = sig; }
+
+[[noreturn]] void usage_error(const std::string& problem) {
+    std::fprintf(stderr, "bbs-intro-capture: %s (try --help)\n", problem.c_str());
+    std::exit(2);
+}
+
+unsigned long parse_count(const char* option, const char* text) {
+    if (text == nullptr) usage_error(std::string(option) + " needs a number");
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != 0 || errno != 0 || v < 1 || v > kMaxCount) {
+        usage_error(std::string(option) + " must be a whole number from 1 to 100000000, not '" + text +
+                    "'");
+    }
+    return static_cast<unsigned long>(v);
+}
+
+bool ends_with(const std::string& s, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+struct Capture {
+    std::uint32_t first;
+    std::uint32_t last;
+    capture::Sink* sink;
+    bool started = false;
+    bool failed = false;
+};
+
+void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
+    auto& c = *static_cast<Capture*>(user);
+    if (c.failed) return;
+    if (g_interrupted != 0) {
+        c.failed = true;
+        headless::press_key();
+        return;
+    }
+    if (frame >= c.first && frame <= c.last) {
+        if (!c.started) {
+            c.started = true;
+            if (!c.sink->begin(headless::colour_table(), c.last - c.first + 1)) c.failed = true;
+        }
+        if (!c.failed && !c.sink->frame(screen)) c.failed = true;
+    }
+    if (frame >= c.last || c.failed) headless::press_key();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned long frames = 0;
+    unsigned long first = 1;
+    std::string output;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("bbs-intro-capture " INTRO_VERSION);
+            return 0;
+        }
+        if (arg == "--frames" || arg == "--first") {
+            const unsigned long v = parse_count(arg.c_str(), i + 1 < argc ? argv[++i] : nullptr);
+            (arg == "--frames" ? frames : first) = v;
+        } else if (arg.rfind("--frames=", 0) == 0) {
+            frames = parse_count("--frames", arg.c_str() + 9);
+        } else if (arg.rfind("--first=", 0) == 0) {
+            first = parse_count("--first", arg.c_str() + 8);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            usage_error("unknown option '" + arg + "'");
+        } else if (!output.empty()) {
+            usage_error("only one OUTPUT may be given, not also '" + arg + "'");
+        } else {
+            output = arg;
+        }
+    }
+    if (frames == 0) usage_error("--frames N is required");
+    if (output.empty()) usage_error("OUTPUT is required");
+
+    std::unique_ptr<capture::Sink> sink;
+    if (ends_with(output, ".raw")) {
+        sink = capture::make_raw_sink(output);
+    } else if (ends_with(output, ".png")) {
+        sink = capture::make_png_sink(output);
+    } else {
+        usage_error("cannot tell the format of '" + output + "': use a .raw or .png name");
+    }
+
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGHUP, on_signal);
+
+    Capture capture{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + frames - 1),
+                    sink.get()};
+    headless::Script script;
+    script.on_frame = on_frame;
+    script.user = &capture;
+    headless::run(script);
+
+    if (g_interrupted != 0) {
+        sink->abandon();
+        std::fputs("bbs-intro-capture: interrupted; nothing written\n", stderr);
+        return 128 + g_interrupted;
+    }
+    if (capture.failed || !sink->commit()) {
+        sink->abandon();
+        std::fprintf(stderr, "bbs-intro-capture: %s\n", sink->error().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+// Raw screens: 64000 bytes per frame, back to back.
+#include "tools/capture/files.h"
+#include "tools/capture/sink.h"
+
+namespace capture {
+namespace {
+
+class RawSink final : public Sink {
+public:
+    explicit RawSink(std::string path) : path_(std::move(path)) {}
+    bool begin(const std::uint8_t*, std::uint32_t) override { return file_.open(path_, error_); }
+    bool frame(const std::uint8_t* screen) override {
+        if (std::fwrite(screen, 1, 64000, file_.stream()) == 64000) return true;
+        error_ = "cannot write " + path_ + ": write failed";
+        return false;
+    }
+    bool commit() override { return file_.commit(error_); }
+    void abandon() override { file_.discard(); }
+
+private:
+    std::string path_;
+    PendingFile file_;
+};
+
+}  // namespace
+
+std::unique_ptr<Sink> make_raw_sink(const std::string& path) {
+    return std::make_unique<RawSink>(path);
+}
+
+}  // namespace capture
