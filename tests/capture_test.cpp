@@ -1,11 +1,15 @@
 // bbs-intro-capture as a person runs it: its files, its errors, its help.
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
 #include <png.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -156,8 +160,8 @@ TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
         {"--frames 1 --first 0 " + out, "--first must be a whole number"},
         {"--frames 1", "OUTPUT is required"},
         {"--frames 1 --fast " + out, "unknown option '--fast'"},
-        {"--frames 1 " + path("x.bmp"), "use a .raw or .png name"},
-        {"--frames 1 " + path("raw"), "use a .raw or .png name"},
+        {"--frames 1 " + path("x.bmp"), "use a .raw, .png or .gif name"},
+        {"--frames 1 " + path("raw"), "use a .raw, .png or .gif name"},
         {"--frames 1 " + out + " " + path("y.raw"), "only one OUTPUT"},
     };
     for (const auto& [args, message] : cases) {
@@ -171,7 +175,7 @@ TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
 }
 
 TEST_F(Capture, UnwritablePathFailsCleanly) {
-    for (const std::string name : {"missing/out.raw", "missing/out.png"}) {
+    for (const std::string name : {"missing/out.raw", "missing/out.png", "missing/out.gif"}) {
         const Outcome o = run("--frames 2 " + path(name.c_str()));
         EXPECT_EQ(o.status, 1) << name;
         EXPECT_NE(o.err.find("cannot write " + path("missing/out")), std::string::npos) << o.err;
@@ -187,12 +191,114 @@ TEST_F(Capture, UnwritablePathFailsCleanly) {
 TEST_F(Capture, HelpAndVersion) {
     const Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"--frames N", "--first K", ".raw", ".png", "0001"}) {
+    for (const char* word : {"--frames N", "--first K", ".raw", ".png", "0001", ".gif"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("bbs-intro-capture ", 0), 0u) << version.out;
+}
+
+// The smallest rectangle holding every pixel that differs between two screens.
+struct Rect {
+    int left, top, width, height;
+    bool operator==(const Rect&) const = default;
+};
+Rect difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int left = 320, top = 200, right = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (a[320 * y + x] == b[320 * y + x]) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+TEST_F(Capture, GifDecodesIntoTheScreensOfTheSameFrames) {
+    // Frames 61 to 66 take in the change from page 1 to page 2 at frame 64.
+    const Outcome o = run("--first 61 --frames 6 " + path("intro.gif"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(files(), std::vector<std::string>{"intro.gif"});
+
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName(path("intro.gif").c_str(), &code);
+    ASSERT_NE(gif, nullptr) << GifErrorString(code);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, 320);
+    EXPECT_EQ(gif->SHeight, 200);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
+    struct Colour {
+        int index, r, g, b;
+    };
+    for (Colour c : {Colour{0, 0, 0, 0}, {0x0F, 0, 0, 243}, {0xF0, 243, 243, 0}, {254, 65, 65, 65},
+                     {255, 255, 255, 255}}) {
+        const GifColorType& got = gif->SColorMap->Colors[c.index];
+        EXPECT_EQ(std::vector<int>({got.Red, got.Green, got.Blue}), std::vector<int>({c.r, c.g, c.b})) << c.index;
+    }
+
+    // Looping for ever: the application extension with a loop count of 0.
+    bool loops = false;
+    const SavedImage& first = gif->SavedImages[0];
+    for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& app = first.ExtensionBlocks[i];
+        const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+        loops |= app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+                 std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3 && data.Bytes[0] == 1 &&
+                 data.Bytes[1] == 0 && data.Bytes[2] == 0;
+    }
+    EXPECT_TRUE(loops);
+
+    const auto want = screens(66);
+    ASSERT_EQ(gif->ImageCount, 6);
+    std::vector<std::uint8_t> canvas(64000, 0);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(61 + i));
+        const SavedImage& image = gif->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        const Rect stored{d.Left, d.Top, d.Width, d.Height};
+        const Rect changed = i == 0 ? Rect{0, 0, 320, 200} : difference(want[59 + i], want[60 + i]);
+        EXPECT_EQ(stored, changed);
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        EXPECT_EQ(control.DelayTime, i % 2 == 0 ? 1 : 2);
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+        EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= 320 && d.Top + d.Height <= 200);
+        for (int y = 0; y < d.Height; ++y) {
+            std::memcpy(canvas.data() + 320 * (d.Top + y) + d.Left, image.RasterBits + d.Width * y,
+                        static_cast<std::size_t>(d.Width));
+        }
+        EXPECT_EQ(canvas, want[60 + i]);
+    }
+    DGifCloseFile(gif, &code);
+}
+
+TEST_F(Capture, ProgressShowsOnATerminalOnly) {
+    // The other tests see an empty standard error when it is a file.
+    int terminal = -1;
+    const std::string out = path("p.gif");
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(CAPTURE_TOOL, CAPTURE_TOOL, "--frames", "40", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[256];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("frame 40 of 40"), std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(seen.size() - 4), "\r\033[K") << "the progress line is cleared at the end";
+    EXPECT_EQ(files(), std::vector<std::string>{"p.gif"});
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // bbs-intro-capture: runs the real frame loop on the headless host and writes
 // the screens of chosen frames to files.
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,9 @@ constexpr const char* kUsage =
     "  .raw  all screens back to back, 64000 bytes each, screen row 0 first\n"
     "  .png  an indexed PNG with the intro's colour table; when N > 1 one file\n"
     "        per frame, named OUTPUT-0001.png, OUTPUT-0002.png, ...\n"
+    "  .gif  one looping animated GIF with the intro's colour table, each\n"
+    "        frame stored as the rectangle that changed, delays alternating\n"
+    "        1 and 2 hundredths of a second (GIF's nearest to 70 frames a second)\n"
     "\n"
     "Options:\n"
     "  --frames N   how many frames to write (1 to 100000000)\n"
@@ -31,8 +37,8 @@ constexpr const char* kUsage =
     "  --version    show the version\n"
     "\n"
     "Files appear only when they are complete: on any error nothing is left\n"
-    "behind. Exit status: 0 on success, 1 when writing fails, 2 for bad\n"
-    "arguments.\n";
+    "behind. On a terminal, standard error shows the progress. Exit status:\n"
+    "0 on success, 1 when writing fails, 2 for bad arguments.\n";
 
 constexpr unsigned long kMaxCount = 100000000;
 
@@ -62,10 +68,23 @@ bool ends_with(const std::string& s, const char* suffix) {
     return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
+// One line on standard error, rewritten in place at most ten times a second.
+void show_progress(std::uint32_t done, std::uint32_t total) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    const Clock::time_point now = Clock::now();
+    if (done != total && now - last < std::chrono::milliseconds(100)) return;
+    last = now;
+    std::fprintf(stderr, "\rbbs-intro-capture: frame %u of %u", done, total);
+}
+
+void end_progress() { std::fputs("\r\033[K", stderr); }
+
 struct Capture {
     std::uint32_t first;
     std::uint32_t last;
     capture::Sink* sink;
+    bool progress;  // standard error is a terminal: show how far it is
     bool started = false;
     bool failed = false;
 };
@@ -84,6 +103,7 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
             if (!c.sink->begin(headless::colour_table(), c.last - c.first + 1)) c.failed = true;
         }
         if (!c.failed && !c.sink->frame(screen)) c.failed = true;
+        if (c.progress) show_progress(frame - c.first + 1, c.last - c.first + 1);
     }
     if (frame >= c.last || c.failed) headless::press_key();
 }
@@ -127,8 +147,10 @@ int main(int argc, char** argv) {
         sink = capture::make_raw_sink(output);
     } else if (ends_with(output, ".png")) {
         sink = capture::make_png_sink(output);
+    } else if (ends_with(output, ".gif")) {
+        sink = capture::make_gif_sink(output);
     } else {
-        usage_error("cannot tell the format of '" + output + "': use a .raw or .png name");
+        usage_error("cannot tell the format of '" + output + "': use a .raw, .png or .gif name");
     }
 
     std::signal(SIGINT, on_signal);
@@ -136,11 +158,12 @@ int main(int argc, char** argv) {
     std::signal(SIGHUP, on_signal);
 
     Capture capture{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + frames - 1),
-                    sink.get()};
+                    sink.get(), isatty(STDERR_FILENO) == 1};
     headless::Script script;
     script.on_frame = on_frame;
     script.user = &capture;
     headless::run(script);
+    if (capture.progress && capture.started) end_progress();
 
     if (g_interrupted != 0) {
         sink->abandon();

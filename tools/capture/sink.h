@@ -30,6 +30,7 @@ protected:
 
 std::unique_ptr<Sink> make_raw_sink(const std::string& path);
 std::unique_ptr<Sink> make_png_sink(const std::string& path);
+std::unique_ptr<Sink> make_gif_sink(const std::string& path);
 
 // A 6-bit colour level scaled to 8 bits, rounded: v * 255 / 63.
 constexpr std::uint8_t scale_level(std::uint8_t v) {

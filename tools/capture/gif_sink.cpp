@@ -1,0 +1,144 @@
+// One looping animated GIF through giflib: the colour table as the global
+// palette, each frame stored as the rectangle that changed since the frame
+// before (the whole screen first), left in place for the next one. Delays
+// alternate 1 and 2 hundredths of a second, the nearest GIF comes to 70
+// frames a second.
+#include <gif_lib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/capture/files.h"
+#include "tools/capture/sink.h"
+
+namespace capture {
+namespace {
+
+int write_to_file(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* out = static_cast<std::FILE*>(gif->UserData);
+    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), out));
+}
+
+struct Rect {
+    int left, top, width, height;
+};
+
+// The smallest rectangle holding every pixel that differs; 1 x 1 at the
+// origin when none does, since every frame needs an image of its own.
+Rect changed(const std::uint8_t* before, const std::uint8_t* after) {
+    int left = 320, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        const std::uint8_t* a = before + 320 * y;
+        const std::uint8_t* b = after + 320 * y;
+        if (std::memcmp(a, b, 320) == 0) continue;
+        if (top == 200) top = y;
+        bottom = y;
+        int x = 0;
+        while (a[x] == b[x]) ++x;
+        if (x < left) left = x;
+        x = 319;
+        while (a[x] == b[x]) --x;
+        if (x > right) right = x;
+    }
+    if (bottom < 0) return {0, 0, 1, 1};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+class GifSink final : public Sink {
+public:
+    explicit GifSink(std::string path) : path_(std::move(path)) {}
+    ~GifSink() override { abandon(); }
+
+    bool begin(const std::uint8_t* colours, std::uint32_t) override {
+        if (!file_.open(path_, error_)) return false;
+        int code = 0;
+        gif_ = EGifOpen(file_.stream(), write_to_file, &code);
+        if (gif_ == nullptr) return fail(code);
+        EGifSetGifVersion(gif_, true);
+
+        GifColorType palette[256];
+        for (int e = 0; e < 256; ++e) {
+            palette[e].Red = scale_level(colours[3 * e]);
+            palette[e].Green = scale_level(colours[3 * e + 1]);
+            palette[e].Blue = scale_level(colours[3 * e + 2]);
+        }
+        ColorMapObject* map = GifMakeMapObject(256, palette);
+        if (map == nullptr) return fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+        const int described = EGifPutScreenDesc(gif_, 320, 200, 8, 0, map);
+        GifFreeMapObject(map);
+        if (described == GIF_ERROR) return fail(gif_->Error);
+
+        // Loop for ever.
+        static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        static const GifByteType kLoop[] = {1, 0, 0};
+        if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+            EGifPutExtensionBlock(gif_, sizeof kApplication, kApplication) == GIF_ERROR ||
+            EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop) == GIF_ERROR ||
+            EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
+            return fail(gif_->Error);
+        }
+        return true;
+    }
+
+    bool frame(const std::uint8_t* screen) override {
+        const Rect r = frames_ == 0 ? Rect{0, 0, 320, 200} : changed(previous_, screen);
+
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = frames_ % 2 == 0 ? 1 : 2;
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType extension[4];
+        const std::size_t length = EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR ||
+            EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, nullptr) == GIF_ERROR) {
+            return fail(gif_->Error);
+        }
+        for (int y = r.top; y < r.top + r.height; ++y) {
+            // giflib takes rows as writable, though it only reads them.
+            std::memcpy(row_, screen + 320 * y + r.left, static_cast<std::size_t>(r.width));
+            if (EGifPutLine(gif_, row_, r.width) == GIF_ERROR) return fail(gif_->Error);
+        }
+        std::memcpy(previous_, screen, sizeof previous_);
+        ++frames_;
+        return true;
+    }
+
+    bool commit() override {
+        int code = 0;
+        const bool closed = EGifCloseFile(gif_, &code) != GIF_ERROR;
+        gif_ = nullptr;
+        if (!closed) return fail(code);
+        return file_.commit(error_);
+    }
+
+    void abandon() override {
+        if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+        gif_ = nullptr;
+        file_.discard();
+    }
+
+private:
+    bool fail(int code) {
+        // A failed write shows first as the stream's error: say that.
+        const int saved = errno;
+        const char* reason = std::ferror(file_.stream()) != 0 ? std::strerror(saved) : GifErrorString(code);
+        error_ = "cannot write " + path_ + ": " + (reason != nullptr ? reason : "GIF encoding failed");
+        return false;
+    }
+
+    std::string path_;
+    PendingFile file_;
+    GifFileType* gif_ = nullptr;
+    std::uint32_t frames_ = 0;
+    std::uint8_t previous_[64000] = {};
+    GifByteType row_[320] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<Sink> make_gif_sink(const std::string& path) {
+    return std::make_unique<GifSink>(path);
+}
+
+}  // namespace capture
