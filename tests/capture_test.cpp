@@ -203,6 +203,9 @@ TEST_F(Capture, HelpAndVersion) {
 struct Rect {
     int left, top, width, height;
     bool operator==(const Rect&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Rect& r) {
+        return out << r.width << " x " << r.height << " at (" << r.left << ", " << r.top << ")";
+    }
 };
 Rect difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     int left = 320, top = 200, right = -1, bottom = -1;
