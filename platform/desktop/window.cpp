@@ -185,8 +185,20 @@ Opened open(bool full_screen, std::string& error) {
     install_handlers();
     // The intro handles its own signals; SDL would turn SIGINT into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only drivers that show something; SDL would fall back to an invisible
+    // one. SDL_VIDEODRIVER, when set, still chooses.
+    std::string drivers;
+    if (std::getenv("DISPLAY") != nullptr) drivers += "x11,";
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr) {
+        drivers += "wayland,";
+    }
+    drivers += "KMSDRM";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = failure("cannot open a window", "start it from a desktop session, or set DISPLAY");
+        error = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr
+                    ? "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+                      "start it in a desktop session, or set DISPLAY"
+                    : failure("cannot open a window", "check that DISPLAY names a running display");
         close();
         return Opened::no_display;
     }

@@ -293,12 +293,15 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(bad.stderr.count("\n"), 1, bad.stderr)
 
     def test_no_display_says_so_and_returns_2(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env["SDL_VIDEODRIVER"] = "x11"
+        # SDL would play it unseen on its offscreen driver; it must not.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER")}
         env["ASAN_OPTIONS"] = "detect_leaks=0"
         result = self.run_intro([], env)
         self.assertEqual(result.returncode, 2)
         self.assertIn("cannot open a window", result.stderr)
+        for line in result.stderr.splitlines():
+            self.assertTrue(line.startswith("bbs-intro: "), result.stderr)
 
 
 def main():
