@@ -135,7 +135,9 @@ class Intro:
         return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
 
     def key(self, name):
-        self.display.run("xdotool", "key", "--window", self.window, name)
+        """A real key event (XTEST) to the window, given the focus first."""
+        self.display.run("xdotool", "windowfocus", "--sync", self.window)
+        self.display.run("xdotool", "key", name)
 
     def running_after(self, seconds):
         try:
