@@ -42,6 +42,7 @@ SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_screen = nullptr;    // 320 x 200, the colours of one frame
 SDL_Texture* g_enlarged = nullptr;  // 320k x 200k, drawn from g_screen without smoothing
 int g_factor = 0;
+int g_refused_factor = 0;  // the smallest factor the renderer refused, 0 if none
 bool g_sdl_started = false;
 
 unsigned g_keys = 0;  // keystrokes waiting
@@ -95,6 +96,7 @@ std::string failure(const char* what, const char* to_try) {
 bool make_enlarged(int factor) {
     if (g_enlarged != nullptr && factor == g_factor) return true;
     if (g_enlarged != nullptr) SDL_DestroyTexture(g_enlarged);
+    g_factor = 0;
     g_enlarged = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
                                    320 * factor, 200 * factor);
     if (g_enlarged == nullptr) return false;
@@ -233,6 +235,7 @@ Opened open(bool full_screen, std::string& error) {
     g_probed = 0;
     g_next_refresh = Clock::now();
     g_keys = 0;
+    g_refused_factor = 0;
 
     if (full_screen) SDL_ShowCursor(SDL_DISABLE);
     SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
@@ -262,8 +265,8 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     const desktop::Layout l = desktop::picture_layout(width, height);
     const int limit = max_factor();
     int factor = limit > 0 && l.factor > limit ? limit : l.factor;
-    while (factor > 1 && !make_enlarged(factor)) --factor;  // a smaller copy rather than none
-    if (factor == 1) make_enlarged(1);
+    if (g_refused_factor > 0 && factor >= g_refused_factor) factor = g_refused_factor - 1;
+    while (!make_enlarged(factor) && factor > 1) g_refused_factor = factor--;  // a smaller copy rather than none
 
     SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
     if (g_enlarged != nullptr && SDL_SetRenderTarget(g_renderer, g_enlarged) == 0) {
