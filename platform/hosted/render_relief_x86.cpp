@@ -25,6 +25,7 @@
 #endif
 
 #include <cstring>
+#include <utility>
 
 #include "relief/render_relief.h"
 
@@ -85,18 +86,29 @@ template <typename V>
     std::memcpy(p, &v, sizeof v);
 }
 
+// N heights from p in 16-bit lanes: each byte followed by a zero byte. (As a
+// shuffle GCC makes one instruction of it; __builtin_convertvector takes it
+// in two halves at 256 bits.)
+template <int N, std::size_t... k>
+[[gnu::always_inline]] inline typename Lanes<N>::i16 widen(const std::uint8_t* p, std::index_sequence<k...>) {
+    using L = Lanes<N>;
+    const auto bytes = load<typename L::u8>(p);
+    return reinterpret_cast<typename L::i16>(
+        __builtin_shufflevector(bytes, typename L::u8{}, (k % 2 == 0 ? k / 2 : N + k / 2)...));
+}
+
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::i16 widen(const std::uint8_t* p) {
+    return widen<N>(p, std::make_index_sequence<2 * N>{});
+}
+
 // nx and ny of all 320 columns of the row that starts at `h` (rows 1..198:
 // every neighbour lies inside the map, also for columns 0 and 319).
 template <int N>
 [[gnu::always_inline]] inline void slopes(const std::uint8_t* h, Row& row) {
-    using L = Lanes<N>;
     for (int c = 0; c < kWidth; c += N) {
-        const auto left = __builtin_convertvector(load<typename L::u8>(h + c - 1), typename L::i16);
-        const auto right = __builtin_convertvector(load<typename L::u8>(h + c + 1), typename L::i16);
-        const auto up = __builtin_convertvector(load<typename L::u8>(h + c - kWidth), typename L::i16);
-        const auto down = __builtin_convertvector(load<typename L::u8>(h + c + kWidth), typename L::i16);
-        store(row.nx + c, right - left);
-        store(row.ny + c, down - up);
+        store(row.nx + c, widen<N>(h + c + 1) - widen<N>(h + c - 1));
+        store(row.ny + c, widen<N>(h + c + kWidth) - widen<N>(h + c - kWidth));
     }
 }
 
@@ -135,7 +147,7 @@ template <int N>
     using B = typename Lanes<N>::bytes;
     for (int c = 0; c < kWidth; c += 2 * N) {
         const B colour = (load<B>(row.level1 + c) & 0xF0) + (load<B>(row.level2 + c) >> 4);
-        store(out + c, colour < kBrightestRelief ? colour : kBrightestRelief);
+        store(out + c, colour > kBrightestRelief ? kBrightestRelief : colour);  // one pminub
     }
 }
 
