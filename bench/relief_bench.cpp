@@ -113,7 +113,6 @@ void BM_draw_page(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_draw_page)->Name("draw_page")->Arg(1)->Arg(2);
 
 void BM_present_frame(benchmark::State& state) {
     started();
@@ -122,7 +121,6 @@ void BM_present_frame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_present_frame)->Name("present_frame");
 
 // One pass of the frame loop exactly as the intro runs it.
 void BM_frame(benchmark::State& state) {
@@ -134,7 +132,6 @@ void BM_frame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_frame)->Name("frame");
 
 void BM_start_up(benchmark::State& state) {
     for (auto _ : state) {
@@ -142,7 +139,6 @@ void BM_start_up(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_start_up)->Name("start_up")->Unit(benchmark::kMillisecond);
 
 // The console output, followed by the ratio of render_relief to the plain
 // rule for each set of positions.
@@ -187,6 +183,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // render_relief is what the frame loop calls; the others are its
+    // candidates and the portable renderer, for comparison.
     register_render("render_relief", intro::render_relief);
     register_render("render_relief_plain", reference::render_relief_plain);
     register_render("render_relief_portable", intro::render_relief_portable);
@@ -194,7 +192,14 @@ int main(int argc, char** argv) {
     for (const auto& renderer : intro::x86::relief_renderers()) {
         if (renderer.supported) register_render(std::string("render_relief_") + renderer.name, renderer.render);
     }
+    benchmark::AddCustomContext("render_relief", intro::x86::chosen_relief_renderer().name);
+#else
+    benchmark::AddCustomContext("render_relief", "portable");
 #endif
+    benchmark::RegisterBenchmark("draw_page", BM_draw_page)->Arg(1)->Arg(2);
+    benchmark::RegisterBenchmark("present_frame", BM_present_frame);
+    benchmark::RegisterBenchmark("frame", BM_frame);
+    benchmark::RegisterBenchmark("start_up", BM_start_up)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     RatioReporter reporter;

@@ -128,8 +128,9 @@ template <int N>
     const auto dy = static_cast<std::int16_t>(run.dy);
     // In a run x lies in -127..446, so every lane below stays within 16 bits
     // until the index, which is built in unsigned lanes to wrap.
-    for (int c = run.lo & ~(N - 1); c <= run.hi; c += N) {
-        const auto dx = lane + static_cast<std::int16_t>(c - run.x);
+    const int first = run.lo & ~(N - 1);
+    auto dx = lane + static_cast<std::int16_t>(first - run.x);
+    for (int c = first; c <= run.hi; c += N, dx += N) {
         auto a = load<typename L::i16>(row.ny + c) - dy;
         auto b = load<typename L::i16>(row.nx + c) - dx;
         a = a < 0 ? -a : a;
@@ -138,8 +139,14 @@ template <int N>
         const auto column_part = reinterpret_cast<typename L::u16>(static_cast<std::int16_t>(kWindow) - b);
         store(row.index + c, (row_part << 8) + column_part);
     }
+    int c = run.lo;
+    for (; c + 8 <= run.hi + 1; c += 8) {
+        std::uint64_t v = 0;
 #pragma GCC unroll 8
-    for (int c = run.lo; c <= run.hi; ++c) level[c] = map.levels[row.index[c]];
+        for (int k = 0; k < 8; ++k) v |= std::uint64_t{map.levels[row.index[c + k]]} << (8 * k);
+        std::memcpy(level + c, &v, 8);
+    }
+    for (; c <= run.hi; ++c) level[c] = map.levels[row.index[c]];
 }
 
 template <int N>
