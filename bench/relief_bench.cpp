@@ -1,13 +1,16 @@
-// Time per frame of the intro's per-frame work and of its start-up.
+// bbs-intro-bench: time per frame of the intro's per-frame work and of its
+// start-up, on this machine, single threaded.
 //
-// One iteration is one frame: render_relief over the 120 light positions of
-// the frame loop and over 1000 fixed pseudo-random ones (far and negative
-// ones among them), each beside the plain transcription of the rule on the
-// same inputs; draw_page for each page; present_frame; a whole pass of the
-// frame loop; and the start-up that builds every table. After the run it
-// prints, for each set of positions, the medians of render_relief and of the
-// plain rule and their ratio (run with --benchmark_repetitions=N for medians;
-// with one repetition the single figures stand in for them).
+// One iteration is one frame: render_relief (the renderer the frame loop
+// calls) over the 120 light positions of the frame loop and over 1000 fixed
+// pseudo-random ones (far and negative ones among them), and beside it, on the
+// same inputs, the plain transcription of the rule, the portable renderer and
+// each vector renderer this processor runs; draw_page for each page;
+// present_frame; a whole pass of the frame loop; the start-up that builds
+// every table. At the end it lists the median CPU time of each benchmark and,
+// for each set of positions, the ratio of the plain rule's median to
+// render_relief's. Medians need --benchmark_repetitions=N; with a single
+// repetition the single figures stand in for them, and the summary says so.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,16 +37,16 @@ struct Positions {
     std::vector<LightPos> light1, light2;
 };
 
-const intro::FrameBuffer& started() {
-    static const bool once = (intro::intro_start(), true);
-    (void)once;
-    return intro::frame_buffer();
+// The intro's tables, built once by its own start-up on the benchmark host.
+void start_once() {
+    static const bool started = (intro::intro_start(), true);
+    (void)started;
 }
 
 // The 120 pairs that the frame loop hands to render_relief, in its order.
 const Positions& path_positions() {
     static const Positions p = [] {
-        started();
+        start_once();
         Positions q;
         for (int i = 0; i < intro::kPathLength; i += 3) {
             q.light1.push_back(intro::light_path(1).entries[i]);
@@ -83,28 +86,27 @@ const Positions& random_positions() {
     return p;
 }
 
-void run_render(benchmark::State& state, RenderFn render, const Positions& positions) {
-    started();
-    static intro::FrameBuffer frame;
-    const std::size_t n = positions.light1.size();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        render(frame, intro::height_map(), intro::light_map(), positions.light1[i], positions.light2[i]);
-        benchmark::DoNotOptimize(frame.pixels);
-        benchmark::ClobberMemory();
-        if (++i == n) i = 0;
-    }
+void frames_per_second(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                benchmark::Counter::kIsRate);
 }
 
-void register_render(const std::string& name, RenderFn render) {
-    benchmark::RegisterBenchmark((name + "/path").c_str(), run_render, render, path_positions());
-    benchmark::RegisterBenchmark((name + "/random").c_str(), run_render, render, random_positions());
+void run_render(benchmark::State& state, RenderFn render, const Positions* positions) {
+    start_once();
+    static intro::FrameBuffer frame;
+    const std::size_t n = positions->light1.size();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        render(frame, intro::height_map(), intro::light_map(), positions->light1[i], positions->light2[i]);
+        benchmark::DoNotOptimize(frame.pixels);
+        benchmark::ClobberMemory();
+        if (++i == n) i = 0;
+    }
+    frames_per_second(state);
 }
 
-void BM_draw_page(benchmark::State& state) {
-    started();
+void run_draw_page(benchmark::State& state) {
+    start_once();
     static intro::FrameBuffer frame;
     const int page = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -114,8 +116,8 @@ void BM_draw_page(benchmark::State& state) {
     }
 }
 
-void BM_present_frame(benchmark::State& state) {
-    started();
+void run_present_frame(benchmark::State& state) {
+    start_once();
     for (auto _ : state) {
         intro::present_frame();
         benchmark::ClobberMemory();
@@ -123,55 +125,65 @@ void BM_present_frame(benchmark::State& state) {
 }
 
 // One pass of the frame loop exactly as the intro runs it.
-void BM_frame(benchmark::State& state) {
-    started();
+void run_frame(benchmark::State& state) {
+    start_once();
     for (auto _ : state) {
         intro::intro_frame();
         benchmark::ClobberMemory();
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    frames_per_second(state);
 }
 
-void BM_start_up(benchmark::State& state) {
+void run_start_up(benchmark::State& state) {
     for (auto _ : state) {
         intro::intro_start();
         benchmark::ClobberMemory();
     }
 }
 
-// The console output, followed by the ratio of render_relief to the plain
-// rule for each set of positions.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The names in the order they were registered, for the summary.
+std::vector<std::string> g_names;
+
+void add_render(const std::string& name, RenderFn render) {
+    for (const char* set : {"path", "random"}) {
+        const Positions* positions = set[0] == 'p' ? &path_positions() : &random_positions();
+        g_names.push_back(name + "/" + set);
+        benchmark::RegisterBenchmark(g_names.back().c_str(), run_render, render, positions);
+    }
+}
+
+// The console's usual table, then the summary of medians and the ratios.
+class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const std::string name = run.run_name.str();
+            const double us = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[name] = run.GetAdjustedCPUTime();
+                medians_[run.run_name.str()] = us;
             } else if (run.run_type == Run::RT_Iteration) {
-                singles_[name] = run.GetAdjustedCPUTime();
+                singles_[run.run_name.str()] = us;
             }
         }
     }
 
     void Finalize() override {
         const bool medians = !medians_.empty();
-        const auto& times = medians ? medians_ : singles_;
-        bool header = false;
+        const auto& us = medians ? medians_ : singles_;
+        if (us.empty()) return;
+        std::printf("\n%s CPU time of one frame (start_up: of the whole start-up):\n",
+                    medians ? "Median" : "Single-run (no repetitions)");
+        for (const std::string& name : g_names) {
+            const auto t = us.find(name);
+            if (t != us.end()) std::printf("  %-32s %10.1f us\n", name.c_str(), t->second);
+        }
         for (const char* set : {"path", "random"}) {
-            const auto fast = times.find(std::string("render_relief/") + set);
-            const auto plain = times.find(std::string("render_relief_plain/") + set);
-            if (fast == times.end() || plain == times.end() || fast->second <= 0) continue;
-            if (!header) {
-                std::printf("\nrender_relief against the plain rule (%s CPU time per frame):\n",
-                            medians ? "median" : "single-run");
-                header = true;
-            }
-            std::printf("  %-7s plain %8.1f us   render_relief %8.1f us   ratio %.2f\n", set,
-                        plain->second / 1000.0, fast->second / 1000.0, plain->second / fast->second);
+            const auto fast = us.find(std::string("render_relief/") + set);
+            const auto plain = us.find(std::string("render_relief_plain/") + set);
+            if (fast == us.end() || plain == us.end() || fast->second <= 0) continue;
+            std::printf("%-7s plain %8.1f us   render_relief %8.1f us   ratio %.2f\n", set, plain->second,
+                        fast->second, plain->second / fast->second);
         }
         std::fflush(stdout);
     }
@@ -183,26 +195,26 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // render_relief is what the frame loop calls; the others are its
-    // candidates and the portable renderer, for comparison.
-    register_render("render_relief", intro::render_relief);
-    register_render("render_relief_plain", reference::render_relief_plain);
-    register_render("render_relief_portable", intro::render_relief_portable);
+    add_render("render_relief", intro::render_relief);
+    add_render("render_relief_plain", reference::render_relief_plain);
+    add_render("render_relief_portable", intro::render_relief_portable);
 #ifdef INTRO_VECTOR_RELIEF
     for (const auto& renderer : intro::x86::relief_renderers()) {
-        if (renderer.supported) register_render(std::string("render_relief_") + renderer.name, renderer.render);
+        if (renderer.supported) add_render(std::string("render_relief_") + renderer.name, renderer.render);
     }
     benchmark::AddCustomContext("render_relief", intro::x86::chosen_relief_renderer().name);
 #else
     benchmark::AddCustomContext("render_relief", "portable");
 #endif
-    benchmark::RegisterBenchmark("draw_page", BM_draw_page)->Arg(1)->Arg(2);
-    benchmark::RegisterBenchmark("present_frame", BM_present_frame);
-    benchmark::RegisterBenchmark("frame", BM_frame);
-    benchmark::RegisterBenchmark("start_up", BM_start_up)->Unit(benchmark::kMillisecond);
+    g_names.insert(g_names.end(), {"draw_page/1", "draw_page/2", "present_frame", "frame", "start_up"});
+    benchmark::RegisterBenchmark("draw_page", run_draw_page)->Arg(1)->Arg(2);
+    benchmark::RegisterBenchmark("present_frame", run_present_frame);
+    benchmark::RegisterBenchmark("frame", run_frame);
+    benchmark::RegisterBenchmark("start_up", run_start_up)->Unit(benchmark::kMillisecond);
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    RatioReporter reporter;
+    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
