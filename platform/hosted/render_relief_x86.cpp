@@ -10,9 +10,10 @@
 //    index of 8 (SSE2) or 16 (AVX2) pixels at once, in 16-bit lanes:
 //    ((128 - |ny - dy|) << 8) + (128 - |nx - dx|) wraps modulo 65536 by
 //    itself, which is exactly the rule's borrow and negative index.
-// 3. Look-ups. One scalar byte load per pixel and light from those indices.
-//    (Measured here, this beats the AVX2 gather and reading from a packed copy
-//    of the table.)
+// 3. Look-ups. One scalar byte load per pixel and light from those indices,
+//    eight of them packed into one 64-bit store: loads and stores, not
+//    arithmetic, bound this step. (Measured on a Zen 3 processor, this beats
+//    AVX2's gather instruction by a quarter.)
 // 4. Colour. (I1 AND F0h) + (I2 >> 4), capped at 253, for a whole row of
 //    levels at once; outside a light's run its levels are 0.
 //
