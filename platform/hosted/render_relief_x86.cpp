@@ -30,8 +30,8 @@
 
 #include "relief/render_relief.h"
 
-// The helpers below pass 32-byte vectors by value; they are always inlined
-// and internal, so the ABI that GCC warns about is never used.
+// The small functions below pass 32-byte vectors by value; they are always
+// inlined and internal, so the ABI that GCC warns about is never used.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace intro {
