@@ -221,8 +221,8 @@ TEST_P(RenderRelief, BorderIsClearedOverAnyPreviousFrame) {
 
 // Steep slopes (heights 0..255, so |nx - dx| and |ny - dy| reach past 128
 // and the borrow and the negative index are common) over a light map of
-// distinct-looking noise, where a wrong entry almost always changes the top
-// bits. The real light map is 0 over much of what such indices reach.
+// random bytes, where a wrong entry changes the top four bits 15 times in 16.
+// The real light map is 0 over much of what such indices reach.
 const Fixture& rough() {
     static const Fixture f = [] {
         Fixture x;
