@@ -371,6 +371,12 @@ class Keys(TmuxCase):
         self.assertEqual(self.ended(), (1, "same"))
         self.assert_terminal_back()
 
+    def test_input_not_a_terminal_is_refused_in_one_line(self):
+        # No raw mode and no key without a terminal to read: refused up front.
+        self.tmux.type_line("./run.sh %s sh -c './bbs-intro --terminal </dev/null'" % self.run_id)
+        self.assertEqual(self.ended(), (2, "same"))
+        self.assertRegex(self.tmux.pane(False), r"(?m)^bbs-intro: standard input is not a terminal")
+
     def test_without_a_display_it_plays_in_the_terminal(self):
         self.start("-u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor", options="")
         self.tmux.run("send-keys", "x")
