@@ -13,7 +13,9 @@ enlarged. Exits with 77 when tmux is not installed.
 
 import fcntl
 import os
+import pty
 import re
+import select
 import shutil
 import signal
 import struct
@@ -450,6 +452,49 @@ class Sizes(TmuxCase):
         self.start()
         self.tmux.run("send-keys", "q")
         self.assertEqual(self.ended(), (1, "same"))
+
+
+class SlowTerminal(unittest.TestCase):
+    """A terminal that takes nothing in: frames are skipped, not waited for."""
+
+    def test_a_key_is_taken_while_the_terminal_takes_in_no_frame(self):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 100, 320, 0, 0))
+        env = dict(os.environ, COLORTERM="truecolor")
+        proc = subprocess.Popen([BBS_INTRO, "--terminal"], stdin=slave, stdout=slave, stderr=slave,
+                                env=env, start_new_session=True)
+        try:
+            time.sleep(1.0)  # nothing read: a 320 x 100 frame overflows the terminal's buffer
+            os.write(master, b"q")
+            # The key leaves the terminal's input queue only if the frame loop
+            # still runs, i.e. is not stuck writing frames.
+            deadline = time.monotonic() + TIMEOUT
+            while struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, bytes(4)))[0] != 0:
+                if time.monotonic() > deadline:
+                    self.fail("the key was never read: the frame loop waits for the terminal")
+                time.sleep(0.05)
+            os.close(slave)
+            slave = -1
+            output = bytearray()
+            while True:  # now take it all in: the last bytes put the terminal back
+                ready, _, _ = select.select([master], [], [], TIMEOUT)
+                self.assertTrue(ready, "no end of output")
+                try:
+                    chunk = os.read(master, 1 << 16)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                output += chunk
+            self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
+            self.assertTrue(output.endswith(b"\x1b[?25h\x1b[?1049l"), bytes(output[-40:]))
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            os.close(master)
+            if slave >= 0:
+                os.close(slave)
 
 
 class NotATerminal(unittest.TestCase):
