@@ -194,11 +194,16 @@ echo "end-$id rc=$rc tty=$tty"
 class Tmux:
     def __init__(self, name, cols, rows, workdir):
         self.base = ["tmux", "-u", "-L", name, "-f", "/dev/null"]
-        self.run("new-session", "-d", "-x", str(cols), "-y", str(rows), "-c", workdir,
-                 "env -i PATH=/usr/bin:/bin TERM=screen HOME=/tmp PS1='$ ' bash --norc --noprofile -i")
-        self.run("set", "-g", "status", "off")
-        # No job control: a stopped child stays in the foreground.
-        self.type_line("set +m; ulimit -c 0")
+        try:
+            self.run("new-session", "-d", "-x", str(cols), "-y", str(rows), "-c", workdir,
+                     "env -i PATH=/usr/bin:/bin TERM=screen HOME=/tmp PS1='$ ' bash --norc --noprofile -i")
+            self.socket = self.show("#{socket_path}")
+            self.run("set", "-g", "status", "off")
+            # No job control: a stopped child stays in the foreground.
+            self.type_line("set +m; ulimit -c 0")
+        except BaseException:
+            self.kill()
+            raise
 
     def run(self, *args):
         env = dict(os.environ, LC_ALL="C.UTF-8")
@@ -206,7 +211,13 @@ class Tmux:
                               env=env).stdout
 
     def kill(self):
+        """Stops the server (and what runs in it) and removes its socket."""
         subprocess.run(self.base + ["kill-server"], capture_output=True)
+        if getattr(self, "socket", None):
+            try:
+                os.unlink(self.socket)
+            except FileNotFoundError:
+                pass
 
     def type_line(self, line):
         self.run("send-keys", "-l", line)
@@ -284,8 +295,9 @@ class Picture(TmuxCase):
 
     @classmethod
     def setUpClass(cls):
+        with tempfile.TemporaryDirectory() as workdir:
+            cls.screens = [cell_order(s) for s in headless_screens(workdir)]
         super().setUpClass()
-        cls.screens = [cell_order(s) for s in headless_screens(cls.dir)]
 
     def pane_codes(self, rows, code):
         out = bytearray()
