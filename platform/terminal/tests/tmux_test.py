@@ -6,9 +6,10 @@ Usage: tmux_test.py BBS_INTRO BBS_INTRO_CAPTURE [--save-panes DIR] [unittest arg
 Each test class starts its own tmux server (its own socket, -L) running an
 interactive bash, types command lines into it, and reads the pane back with
 capture-pane -e. The pane at 320 x 100 is compared, cell for cell, with the
-screens the headless host makes (bbs-intro-capture). With --save-panes every
-compared pane is also written as a PNG, one pixel per half cell, three times
-enlarged. Exits with 77 when tmux is not installed.
+screens the headless host makes (bbs-intro-capture). Two more run bbs-intro
+on a pty of their own (one nobody reads) or with no terminal at all. With
+--save-panes every compared pane is also written as a PNG, one pixel per half
+cell, three times enlarged. Exits with 77 when tmux is not installed.
 """
 
 import fcntl
