@@ -3,7 +3,7 @@
 // of frames 1, 2, 3, ... (bbs-intro-capture's raw output). Prints the frames
 // that the picture matches and any characters that the ROM font draws
 // differently from the host font; exit status 0 when it matches, 1 when not,
-// 2 for bad arguments or unreadable files.
+// 2 for bad arguments or unreadable files, 3 when the screen is still black.
 #include <cstdio>
 #include <vector>
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const dos_check::Verdict v = matcher.verdict();
     if (!v.matches) {
         std::fprintf(stderr, "dos-screen-check: %s\n", v.problem.c_str());
-        return 1;
+        return v.blank ? 3 : 1;
     }
     std::printf("the screenshot matches frames %u and %u row for row\n", v.frame, v.frame + 1);
     if (!v.font_differs.empty()) {

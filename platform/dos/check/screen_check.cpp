@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "common/types.h"
 #include "platform/hosted/host_font.h"
 #include "text/pages.h"
 
@@ -167,18 +168,21 @@ Screen screen_of(const std::uint8_t* indices) {
     return s;
 }
 
-Matcher::Matcher(const Screen& shot) : shot_(shot) {}
+Matcher::Matcher(const Screen& shot) : shot_(shot) {
+    const std::vector<std::uint8_t> start_up(kW * kH, intro::kBlack);
+    add_frame(start_up.data());
+}
 
 void Matcher::add_frame(const std::uint8_t* indices) {
-    ++frames_;
+    const std::uint32_t n = next_frame_++;
     std::vector<bool> lines = matching_lines(shot_, indices);
     current_.assign(indices, indices + kW * kH);
-    if (frames_ > 1) {
+    if (n > 0) {
         int covered = 0;
         for (int line = 0; line < lines_of(shot_); ++line) covered += previous_lines_[line] || lines[line];
         if (covered > best_covered_) {
             best_covered_ = covered;
-            best_frame_ = frames_ - 1;
+            best_frame_ = n - 1;
             best_first_ = previous_;
             best_second_ = current_;
         }
@@ -189,8 +193,13 @@ void Matcher::add_frame(const std::uint8_t* indices) {
 
 Verdict Matcher::verdict() const {
     Verdict v;
+    if (std::all_of(shot_.levels.begin(), shot_.levels.end(), [](std::uint8_t l) { return l == 0; })) {
+        v.blank = true;
+        v.problem = "the screen is black all over: no frame has been presented yet";
+        return v;
+    }
     if (best_covered_ < 0) {
-        v.problem = "fewer than two frames to compare with";
+        v.problem = "no frame to compare with";
         return v;
     }
     v.frame = best_frame_;
@@ -204,7 +213,7 @@ Verdict Matcher::verdict() const {
     const std::vector<std::uint8_t>* frames[2] = {&best_first_, &best_second_};
     std::vector<Cell> page_cells[2];
     for (int i = 0; i < 2; ++i) {
-        page_cells[i] = cells_of_page(page_of_frame(frame_no[i]));
+        if (frame_no[i] > 0) page_cells[i] = cells_of_page(page_of_frame(frame_no[i]));
     }
     std::set<std::uint8_t> suspects;
     std::set<int> suspect_pages;

@@ -2,7 +2,8 @@
 //
 // A screenshot of BBSINTRO.COM (taken at any moment, scaled by whole factors
 // or not) is compared with the headless host's screens, fed in frame order
-// from frame 1. The DOS program does not wait for the refresh, so a picture
+// from frame 1; frame 0 is the black screen of the start-up. A screenshot
+// that is black all over shows no frame yet and is reported as such. The DOS program does not wait for the refresh, so a picture
 // may change frame part-way down: it matches when every screen row equals
 // that row of some frame f or of frame f + 1. Colours are compared as the
 // 6-bit levels of the intro's colour table, whatever 8-bit scale the
@@ -39,6 +40,7 @@ Screen screen_of(const std::uint8_t* indices);
 
 struct Verdict {
     bool matches = false;
+    bool blank = false;                      // black all over: no frame shown yet
     std::uint32_t frame = 0;                 // f: rows of frames f and f + 1
     std::vector<std::uint8_t> font_differs;  // codes drawn differently, ascending
     std::string problem;                     // why not, when it does not match
@@ -53,7 +55,7 @@ public:
 
 private:
     Screen shot_;
-    std::uint32_t frames_ = 0;
+    std::uint32_t next_frame_ = 0;
     std::vector<std::uint8_t> previous_, current_;
     std::vector<bool> previous_lines_;
     int best_covered_ = -1;

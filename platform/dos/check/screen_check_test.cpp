@@ -99,6 +99,17 @@ TEST(ScreenCheck, AcceptsOneFrameAndAFrameTornIntoTheNext) {
     EXPECT_FALSE(check(doubled(f[0], f[2], 201)).matches);
 }
 
+TEST(ScreenCheck, TellsTheBlackStartUpScreenFromTheFirstFrameComingIn) {
+    const Frame black(64000, 0);
+    const dos_check::Verdict none = check(black);
+    EXPECT_FALSE(none.matches);
+    EXPECT_TRUE(none.blank);
+    const dos_check::Verdict coming = check(rows_from(frames()[0], black, 120));
+    EXPECT_TRUE(coming.matches) << coming.problem;
+    EXPECT_FALSE(coming.blank);
+    EXPECT_EQ(coming.frame, 0u);
+}
+
 TEST(ScreenCheck, RefusesRowsOfFramesTwoApartAndAStrayPixel) {
     const auto& f = frames();
     EXPECT_FALSE(check(rows_from(f[0], f[2], 100)).matches);  // frames 1 and 3

@@ -121,18 +121,35 @@ class Session:
     def find_window(self):
         if self.procs[-1].poll() is not None:
             fail("DOSBox ended early (see %s)" % os.path.join(self.work, "dosbox.log"))
-        out = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=self.env,
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "dosbox"], env=self.env,
                              capture_output=True, text=True).stdout.split()
         return out[0] if out else None
 
     def key(self, name):
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, check=True)
+        # The window takes the focus only once it is mapped; find it afresh,
+        # since a mode switch may give DOSBox a new one.
+        def focused():
+            self.window = self.find_window()
+            return self.window and subprocess.run(
+                ["xdotool", "windowfocus", "--sync", self.window], env=self.env,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        wait_for("the DOSBox window to take the focus", focused, 20)
         subprocess.run(["xdotool", "key", name], env=self.env, check=True)
 
     def screenshot(self, name):
+        # A key sent before DOSBox reads its keyboard is lost: send it again.
         before = set(glob.glob(os.path.join(self.captures, "*.png")))
-        self.key("ctrl+F5")
-        new = wait_for("DOSBox's screenshot", lambda: set(glob.glob(os.path.join(self.captures, "*.png"))) - before, 20)
+        new = set()
+        for attempt in range(10):
+            self.key("ctrl+F5")
+            deadline = time.monotonic() + 2
+            while not new and time.monotonic() < deadline:
+                time.sleep(0.1)
+                new = set(glob.glob(os.path.join(self.captures, "*.png"))) - before
+            if new:
+                break
+        if not new:
+            fail("DOSBox made no screenshot for Ctrl+F5 (see %s)" % os.path.join(self.work, "dosbox.log"))
         path = new.pop()
         wait_for("the screenshot to be written", lambda: os.path.getsize(path) > 0 and png_size(path), 5)
         time.sleep(0.2)
@@ -206,18 +223,20 @@ def main():
 
 
 def run_case(session, drive, frames, args):
-    # The tables take a moment at start-up; then every picture is a frame.
-    time.sleep(2)
-    shot = None
-    for attempt in range(20):
+    # The screen stays black while the tables are built: take screenshots
+    # until one shows a frame (the checker answers 3 while all is black).
+    deadline = time.monotonic() + 60
+    while True:
         if result(drive) is not None:
             fail("BBSINTRO.COM ended before a key was sent: ERRORLEVEL %s, output %r"
                  % (result(drive), open(os.path.join(drive, "OUT.TXT"), "rb").read()))
         shot = session.screenshot("running.png")
-        if png_size(shot) == (640, 400) or png_size(shot) == (320, 200):
+        check = subprocess.run([args.check, shot, frames], capture_output=True, text=True)
+        if check.returncode != 3:
             break
+        if time.monotonic() > deadline:
+            fail("the screen stayed black for 60 s: BBSINTRO.COM shows no frame")
         time.sleep(0.5)
-    check = subprocess.run([args.check, shot, frames], capture_output=True, text=True)
     sys.stdout.write(check.stdout)
     sys.stderr.write(check.stderr)
     if check.returncode != 0:
