@@ -6,7 +6,7 @@
 // return code 2:
 //   - a 386 or later processor (tested with 8086 instructions only);
 //   - real mode, not virtual-8086 mode (a memory manager rules out the switch
-//     below);
+//     below; tested as soon as the processor is known to be a 286 or later);
 //   - a 387 maths coprocessor (fsin and fcos are 387 instructions);
 //   - enough of the memory block DOS gave the program for the image, the
 //     stack and the zeroed tables (about 220 KB).
@@ -36,7 +36,15 @@ _start:
         and     $0xf000, %ax
         cmp     $0xf000, %ax
         je      .Lno_386
+        // Protection enabled while DOS runs means virtual-8086 mode (smsw is
+        // a 286 instruction). Tested before the 286 test below, since a
+        // memory manager may keep FLAGS bits 12-14 from changing.
+        .arch   i286
+        smsw    %ax
+        test    $1, %al
+        jnz     .Lv86
         // 80286 in real mode: bits 12-14 (IOPL, NT) always read as 0.
+        .arch   i8086
         mov     %dx, %ax
         or      $0x7000, %ax
         push    %ax
@@ -50,11 +58,6 @@ _start:
 
         .arch   i386
         .arch   .387
-        // Protection enabled while DOS runs means virtual-8086 mode.
-        smsw    %ax
-        test    $1, %al
-        jnz     .Lv86
-
         // A maths unit answers fninit with a clear status and its default
         // control word; a 387 (unlike a 287) tells +infinity from -infinity.
         fninit
@@ -168,7 +171,7 @@ msg_no_386:
 msg_v86:
         .ascii  "BBSINTRO cannot run in virtual-8086 mode: start DOS without its memory manager and try again.\r\n$"
 msg_no_fpu:
-        .ascii  "BBSINTRO needs a 387 maths coprocessor (or a processor with one built in); none was found.\r\n$"
+        .ascii  "BBSINTRO needs a 387 maths coprocessor (or a processor with one built in); no 387 was found.\r\n$"
 msg_no_memory:
         .ascii  "BBSINTRO needs $"
 msg_no_memory_end:

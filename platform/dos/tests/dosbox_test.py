@@ -247,6 +247,9 @@ def run_case(session, drive, frames, args):
     code = wait_for("RESULT.TXT after the key", lambda: result(drive), 30)
     if code != "1":
         fail("the batch file saw ERRORLEVEL %s, not 1" % code)
+    written = open(os.path.join(drive, "OUT.TXT"), "rb").read()
+    if written:
+        fail("BBSINTRO.COM wrote %r to its standard output; it writes only to the screen" % written)
     # DOSBox may still show the picture of the mode switch itself: give the
     # display a few refreshes to settle on 80 x 25 text (720 x 400 pixels).
     size = None
