@@ -18,8 +18,8 @@ inline std::uint8_t intensity(const LightMap& map, int nx, int ny, int dx, int d
 
 }  // namespace
 
-void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
-                   LightPos light1, LightPos light2) {
+void render_relief_portable(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
+                            LightPos light1, LightPos light2) {
     const std::uint8_t* h = heights.heights;
     std::uint8_t* out = frame.pixels;
 
@@ -51,5 +51,12 @@ void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap&
         out[r * kWidth + kWidth - 1] = kBlack;
     }
 }
+
+#ifndef INTRO_VECTOR_RELIEF
+void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
+                   LightPos light1, LightPos light2) {
+    render_relief_portable(frame, heights, light_map, light1, light2);
+}
+#endif
 
 }  // namespace intro

@@ -18,7 +18,14 @@
 
 namespace intro {
 
+// What the frame loop calls. Builds with INTRO_VECTOR_RELIEF (hosted x86-64)
+// define it in platform/hosted/render_relief_x86.cpp, with vector instructions
+// chosen for the processor; everywhere else it is render_relief_portable.
 void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
                    LightPos light1, LightPos light2);
+
+// The portable renderer, plain C++ for every target (DOS, the browser, ...).
+void render_relief_portable(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
+                            LightPos light1, LightPos light2);
 
 }  // namespace intro

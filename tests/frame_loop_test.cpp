@@ -36,7 +36,7 @@ TEST(FrameLoop, KeyBeforeStartUpStillShowsOneFrame) {
 }
 
 TEST(FrameLoop, ExactlyOneKeystrokeIsTaken) {
-    const headless::Result r = run_with_keys({5, 5, 9});
+    const headless::Result r = run_with_keys({9, 5, 5});  // in any order
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.frames, 5u);  // a key arriving during frame 5 ends the run after it
     EXPECT_EQ(r.keys_read, 1u);

@@ -8,11 +8,19 @@ void draw_glyph(FrameBuffer& frame, const GlyphCells& cells, std::uint16_t cell,
     const std::uint32_t p = static_cast<std::uint32_t>(y) * kWidth + x;
     const bool inside = p + 7 * kWidth + 7 < kPixels;
     for (int r = 0; r < 8; ++r) {
+        std::uint64_t ink;
+        __builtin_memcpy(&ink, glyph[r], 8);
+        if (ink == 0) continue;  // blanks and empty rows cost one test
         const std::uint32_t row = p + static_cast<std::uint32_t>(r) * kWidth;
+        if (inside) {
+            // A select per pixel rather than a branch: background pixels are
+            // rewritten with what they hold.
+            std::uint8_t* out = frame.pixels + row;
+            for (int j = 0; j < 8; ++j) out[j] = glyph[r][j] != 0 ? colour : out[j];
+            continue;
+        }
         for (int j = 0; j < 8; ++j) {
-            if (glyph[r][j] == 0) continue;
-            if (!inside && row + j >= kPixels) continue;
-            frame.pixels[row + j] = colour;
+            if (glyph[r][j] != 0 && row + j < kPixels) frame.pixels[row + j] = colour;
         }
     }
 }

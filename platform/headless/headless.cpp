@@ -17,14 +17,14 @@ std::uint8_t g_colours[256 * 3];
 // The state of the run in progress. run() keeps it here, not on its own
 // stack, since exit_to_dos leaves the intro with a longjmp.
 const Script* g_script;
+std::vector<std::uint32_t> g_keys;  // the script's keystrokes, in order of arrival
 Result g_result;
 std::uint32_t g_keys_buffered;
 std::size_t g_next_key;
 std::jmp_buf g_exit;
 
 void admit_keys() {
-    const auto& keys = g_script->keys_after_frame;
-    while (g_next_key < keys.size() && keys[g_next_key] <= g_result.frames) {
+    while (g_next_key < g_keys.size() && g_keys[g_next_key] <= g_result.frames) {
         ++g_keys_buffered;
         ++g_next_key;
     }
@@ -39,14 +39,12 @@ Result run(const Script& script) {
     g_next_key = 0;
     std::memset(g_display, 0, sizeof g_display);
     std::memset(g_colours, 0, sizeof g_colours);
-    if (!std::is_sorted(script.keys_after_frame.begin(), script.keys_after_frame.end())) {
-        g_result.exit_code = -1;  // a script must list its keystrokes in order
-        return g_result;
-    }
+    g_keys = script.keys_after_frame;
+    std::sort(g_keys.begin(), g_keys.end());
     admit_keys();
     if (setjmp(g_exit) == 0) intro::run_intro();
     g_result.keys_left = g_keys_buffered + static_cast<std::uint32_t>(
-        script.keys_after_frame.size() - g_next_key);
+        g_keys.size() - g_next_key);
     g_script = nullptr;
     return g_result;
 }

@@ -5,9 +5,9 @@
 // ending it. run() drives the real run_intro from start to exit_to_dos and
 // returns; it can run any number of times in one process.
 //
-// Keystrokes: each entry of `keys_after_frame` is one keystroke that enters
-// the keyboard buffer once that many frames have been presented (0: before
-// start-up). The loop polls after every frame, so a keystroke after frame N
+// Keystrokes: each entry of `keys_after_frame`, in any order, is one
+// keystroke that enters the keyboard buffer once that many frames have been
+// presented (0: before start-up). The loop polls after every frame, so a keystroke after frame N
 // ends the run with N frames shown, and one before start-up with one frame.
 // on_frame sees the display after every present_frame, before the poll, and
 // may add a keystroke with press_key().

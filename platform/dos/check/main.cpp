@@ -1,0 +1,51 @@
+// dos-screen-check SCREENSHOT.png FRAMES.raw: does a screenshot of
+// BBSINTRO.COM show the intro? FRAMES.raw holds the headless host's screens
+// of frames 1, 2, 3, ... (bbs-intro-capture's raw output). Prints the frames
+// that the picture matches and any characters that the ROM font draws
+// differently from the host font; exit status 0 when it matches, 1 when not,
+// 2 for bad arguments or unreadable files, 3 when the screen is still black.
+#include <cstdio>
+#include <vector>
+
+#include "platform/dos/check/screen_check.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: dos-screen-check SCREENSHOT.png FRAMES.raw\n", stderr);
+        return 2;
+    }
+    dos_check::Screen shot;
+    std::string error;
+    if (!dos_check::load_screenshot(argv[1], shot, error)) {
+        std::fprintf(stderr, "dos-screen-check: %s\n", error.c_str());
+        return 2;
+    }
+    std::FILE* raw = std::fopen(argv[2], "rb");
+    if (raw == nullptr) {
+        std::fprintf(stderr, "dos-screen-check: cannot open %s\n", argv[2]);
+        return 2;
+    }
+    dos_check::Matcher matcher(shot);
+    std::vector<std::uint8_t> frame(64000);
+    while (std::fread(frame.data(), 1, frame.size(), raw) == frame.size()) matcher.add_frame(frame.data());
+    std::fclose(raw);
+
+    const dos_check::Verdict v = matcher.verdict();
+    if (!v.matches) {
+        std::fprintf(stderr, "dos-screen-check: %s\n", v.problem.c_str());
+        return v.blank ? 3 : 1;
+    }
+    std::printf("the screenshot matches frames %u and %u row for row\n", v.frame, v.frame + 1);
+    if (!v.font_differs.empty()) {
+        std::printf("the ROM font draws %zu characters differently from the host font:", v.font_differs.size());
+        for (std::uint8_t c : v.font_differs) {
+            if (c > 32 && c < 127) {
+                std::printf(" '%c' (%u)", c, c);
+            } else {
+                std::printf(" code %u", c);
+            }
+        }
+        std::printf("\n");
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+// platform/terminal/keys.h - where one keystroke ends in a terminal's input.
+//
+// A keystroke is one byte (a printable ASCII key, Enter, Ctrl+C, ...), one
+// UTF-8 character, or an escape sequence: ESC alone (the Escape key), ESC [
+// ... final byte (arrows, function keys; also the Linux console's ESC [ [ A),
+// ESC O x, or ESC followed by one character (Alt+key). The reader feeds the
+// bytes one at a time and stops as soon as the keystroke is whole, so that
+// whatever was typed after it stays unread.
+//
+// `soon` means: the keystroke is whole unless another byte arrives at once
+// (ESC alone is the Escape key only if nothing follows it directly). `more`
+// means more bytes belong to it; a reader waits for them only briefly, since a
+// sequence arrives in one piece. Keystrokes are cut at kMaxKeyBytes.
+#pragma once
+
+#include <cstdint>
+
+namespace terminal {
+
+inline constexpr int kMaxKeyBytes = 32;
+
+class KeyReader {
+public:
+    enum class Next { whole, soon, more };
+
+    // Takes the next byte of the keystroke and says what follows.
+    Next feed(std::uint8_t byte);
+
+private:
+    enum class State { start, escape, csi_first, csi, ss3, utf8 };
+    State state_ = State::start;
+    int count_ = 0;          // bytes taken
+    int continuation_ = 0;   // UTF-8 bytes still to come
+};
+
+}  // namespace terminal

@@ -1,0 +1,89 @@
+#include "platform/terminal/output.h"
+
+#include <charconv>
+
+namespace terminal {
+namespace {
+
+void append_number(std::string& out, std::uint32_t n) {
+    char digits[10];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// "38;2;R;G;B" / "38;5;N" for the foreground (base 38), 48 for the background.
+void append_colour(std::string& out, int base, std::uint32_t colour, Colours colours) {
+    append_number(out, static_cast<std::uint32_t>(base));
+    if (colours == Colours::palette_256) {
+        out += ";5;";
+        append_number(out, colour);
+        return;
+    }
+    out += ";2;";
+    append_number(out, colour >> 16 & 0xFF);
+    out += ';';
+    append_number(out, colour >> 8 & 0xFF);
+    out += ';';
+    append_number(out, colour & 0xFF);
+}
+
+}  // namespace
+
+void make_cells(const std::uint32_t* pixels, const Layout& layout, Colours colours, Cell* cells) {
+    const int w = layout.width;
+    for (int r = 0; r < layout.height; ++r) {
+        const std::uint32_t* upper = pixels + 2 * r * w;
+        const std::uint32_t* lower = upper + w;
+        for (int i = 0; i < w; ++i) {
+            Cell c{upper[i], lower[i]};
+            if (colours == Colours::palette_256) {
+                c.upper = static_cast<std::uint32_t>(nearest_256(c.upper));
+                c.lower = static_cast<std::uint32_t>(nearest_256(c.lower));
+            }
+            *cells++ = c;
+        }
+    }
+}
+
+void compose_changes(const Layout& layout, Colours colours, const Cell* next, Cell* shown,
+                     std::string& out) {
+    int cursor_row = -1, cursor_col = -1;  // unknown until placed
+    Cell pen{kNotShown, kNotShown};        // the colours last set
+    for (int r = 0; r < layout.height; ++r) {
+        for (int i = 0; i < layout.width; ++i) {
+            const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
+            const Cell c = next[at];
+            if (c == shown[at]) continue;
+            shown[at] = c;
+
+            const int row = layout.top + r, col = layout.left + i;
+            if (row == cursor_row && col > cursor_col) {
+                out += "\x1b[";
+                if (col - cursor_col > 1) append_number(out, static_cast<std::uint32_t>(col - cursor_col));
+                out += 'C';
+            } else if (row != cursor_row || col != cursor_col) {
+                out += "\x1b[";
+                append_number(out, static_cast<std::uint32_t>(row + 1));
+                out += ';';
+                append_number(out, static_cast<std::uint32_t>(col + 1));
+                out += 'H';
+            }
+            if (c.upper != pen.upper || c.lower != pen.lower) {
+                out += "\x1b[";
+                if (c.upper != pen.upper) append_colour(out, 38, c.upper, colours);
+                if (c.upper != pen.upper && c.lower != pen.lower) out += ';';
+                if (c.lower != pen.lower) append_colour(out, 48, c.lower, colours);
+                out += 'm';
+                pen = c;
+            }
+            out += "\xe2\x96\x80";  // U+2580 upper half block
+            // After the picture's last column the cursor may stay put (at the
+            // terminal's edge): the next run is placed anew.
+            const bool last = i + 1 == layout.width;
+            cursor_row = last ? -1 : row;
+            cursor_col = last ? -1 : col + 1;
+        }
+    }
+}
+
+}  // namespace terminal

@@ -1,0 +1,47 @@
+// platform/terminal/output.h - the bytes that bring a terminal to a new frame.
+//
+// The terminal keeps what it was sent; this keeps a copy (`shown`) and sends
+// only the cells that differ, each as the upper half block U+2580 with its
+// upper pixel as foreground and its lower pixel as background. A cell is an
+// ordered pair of colours: 0xRRGGBB in true colour, a palette entry (16..255)
+// in 256-colour terminals.
+//
+// Coalescing: colours are set only when they change from the cell before, so
+// a run of one colour costs one colour sequence and then three bytes a cell;
+// the cursor is placed only where a run of changed cells starts (CSI n C on
+// the same row, CSI row;col H otherwise). Each call assumes nothing of the
+// terminal's colour or cursor state, so a frame can follow any other.
+//
+// Autowrap must be off (CSI ?7 l): the last column's cell leaves the cursor
+// there, and the next run is always placed anew.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal/picture.h"
+
+namespace terminal {
+
+enum class Colours { true_colour, palette_256 };
+
+struct Cell {
+    std::uint32_t upper;
+    std::uint32_t lower;
+    bool operator==(const Cell&) const = default;
+};
+
+// A colour no terminal was sent: `shown` filled with it redraws every cell.
+inline constexpr std::uint32_t kNotShown = 0xFFFFFFFFu;
+
+// The layout.width x layout.height cells of a reduced picture (2 * height
+// rows of width colours, 0xRRGGBB), in the given colours.
+void make_cells(const std::uint32_t* pixels, const Layout& layout, Colours colours, Cell* cells);
+
+// Appends to `out` the bytes that change the picture from `shown` to `next`
+// (both layout.width x layout.height, row by row) and copies next to shown.
+// Nothing is appended when they are equal.
+void compose_changes(const Layout& layout, Colours colours, const Cell* next, Cell* shown,
+                     std::string& out);
+
+}  // namespace terminal

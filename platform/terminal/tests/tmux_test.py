@@ -1,0 +1,532 @@
+#!/usr/bin/env python3
+"""bbs-intro in a terminal, as a person meets it: run by a shell in tmux.
+
+Usage: tmux_test.py BBS_INTRO BBS_INTRO_CAPTURE [--save-panes DIR] [unittest args]
+
+Each test class starts its own tmux server (its own socket, -L) running an
+interactive bash, types command lines into it, and reads the pane back with
+capture-pane -e. The pane at 320 x 100 is compared, cell for cell, with the
+screens the headless host makes (bbs-intro-capture). Two more run bbs-intro
+on a pty of their own (one nobody reads) or with no terminal at all. With
+--save-panes every compared pane is also written as a PNG, one pixel per half
+cell, three times enlarged. Exits with 77 when tmux is not installed.
+"""
+
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+import zlib
+
+BBS_INTRO = CAPTURE = SAVE_PANES = None
+HALF_BLOCK = "\u2580"
+TIMEOUT = 20.0  # seconds for anything the tests wait for
+
+
+# ---------------------------------------------------------------- colours
+
+def scaled(level):
+    """A 6-bit colour level as 8 bits: level * 255 / 63, rounded."""
+    return round(level * 255 / 63)
+
+
+def intro_colours():
+    """The intro's colour table as (r, g, b): 4a, 4a, 4b for entry 16a + b,
+    then the text shadow (16, 16, 16) and the text face (63, 63, 63)."""
+    table = [(scaled(4 * (e >> 4)), scaled(4 * (e >> 4)), scaled(4 * (e & 15))) for e in range(256)]
+    table[254] = (scaled(16),) * 3
+    table[255] = (scaled(63),) * 3
+    return table
+
+
+def xterm_256(index):
+    levels = (0, 95, 135, 175, 215, 255)
+    if index >= 232:
+        return (8 + 10 * (index - 232),) * 3
+    i = index - 16
+    return levels[i // 36], levels[i // 6 % 6], levels[i % 6]
+
+
+def nearest_xterm(rgb):
+    """Entry 16..255 at the least squared distance, the lower one on a tie."""
+    return min(range(16, 256), key=lambda i: (sum((a - b) ** 2 for a, b in zip(rgb, xterm_256(i))), i))
+
+
+# ---------------------------------------------------------------- the pane
+
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def parse_pane(text, width, height):
+    """capture-pane -e output as rows of cells (char, fg, bg); a colour is an
+    (r, g, b) tuple, an int 0..255 for the 256-colour palette, or None. Colours
+    carry over from one line to the next, as capture-pane sends them."""
+    rows = []
+    fg = bg = None
+    for line in text.split("\n")[:height]:
+        cells = []
+        at = 0
+        while at < len(line):
+            m = SGR.match(line, at)
+            if m:
+                p = [int(x) if x else 0 for x in m.group(1).split(";")]
+                i = 0
+                while i < len(p):
+                    if p[i] == 0:
+                        fg = bg = None
+                    elif p[i] == 39:
+                        fg = None
+                    elif p[i] == 49:
+                        bg = None
+                    elif p[i] in (38, 48) and p[i + 1] == 2:
+                        colour = tuple(p[i + 2:i + 5])
+                        i += 4
+                        fg, bg = (colour, bg) if p[i - 4] == 38 else (fg, colour)
+                    elif p[i] in (38, 48) and p[i + 1] == 5:
+                        fg, bg = (p[i + 2], bg) if p[i] == 38 else (fg, p[i + 2])
+                        i += 2
+                    i += 1
+                at = m.end()
+                continue
+            cells.append((line[at], fg, bg))
+            at += 1
+        cells += [(" ", None, None)] * (width - len(cells))
+        rows.append(cells)
+    rows += [[(" ", None, None)] * width] * (height - len(rows))
+    return rows
+
+
+def write_png(path, rows, scale=3):
+    """The pane as a picture: a half block's foreground above its
+    background; any other cell in its background (None is black)."""
+    def rgb(c):
+        if c is None:
+            return (0, 0, 0)
+        return xterm_256(c) if isinstance(c, int) else c
+
+    pixels = []
+    for cells in rows:
+        upper, lower = bytearray(), bytearray()
+        for ch, fg, bg in cells:
+            top = rgb(fg) if ch == HALF_BLOCK else rgb(bg)
+            upper += bytes(top) * scale
+            lower += bytes(rgb(bg)) * scale
+        pixels += [upper] * scale + [lower] * scale
+    w, h = len(pixels[0]) // 3, len(pixels)
+    raw = b"".join(b"\0" + bytes(line) for line in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+# ---------------------------------------------------------------- headless screens
+
+def headless_screens(workdir):
+    """Every screen the intro can show: 120 light positions x 2 pages. Frames
+    1..120 carry each position once; frames 961..1080 carry the same positions
+    (961 = 1 + 8 laps) with the other page, since 960 is 7.5 page cycles."""
+    screens = []
+    for first in (1, 961):
+        out = os.path.join(workdir, "frames-%d.raw" % first)
+        subprocess.run([CAPTURE, "--first", str(first), "--frames", "120", out], check=True)
+        with open(out, "rb") as f:
+            data = f.read()
+        screens += [data[i * 64000:(i + 1) * 64000] for i in range(120)]
+    return screens
+
+
+def cell_order(screen):
+    """A 320 x 200 screen as the terminal's 320 x 100 cells draw it: row by
+    row, each cell's upper pixel then its lower one."""
+    out = bytearray(64000)
+    for r in range(100):
+        out[r * 640:(r + 1) * 640:2] = screen[2 * r * 320:(2 * r + 1) * 320]
+        out[r * 640 + 1:(r + 1) * 640:2] = screen[(2 * r + 1) * 320:(2 * r + 2) * 320]
+    return bytes(out)
+
+
+def common_prefix(a, b):
+    lo, hi = 0, len(a)
+    while lo < hi:
+        mid = (lo + hi + 1) // 2
+        if a[:mid] == b[:mid]:
+            lo = mid
+        else:
+            hi = mid - 1
+    return lo
+
+
+# ---------------------------------------------------------------- tmux
+
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
+# run.sh ID COMMAND...: runs COMMAND (its pid in ID.pid), then prints one
+# line with its return code and whether the terminal's settings came back.
+RUN_SH = """#!/bin/sh
+id=$1; shift
+s=$(stty -g)
+sh -c 'echo $$ > "$0"; exec "$@"' "$id.pid" "$@"
+rc=$?
+if [ "$(stty -g)" = "$s" ]; then tty=same; else tty=changed; fi
+echo "end-$id rc=$rc tty=$tty"
+"""
+
+
+class Tmux:
+    def __init__(self, name, cols, rows, workdir):
+        self.base = ["tmux", "-u", "-L", name, "-f", "/dev/null"]
+        try:
+            self.run("new-session", "-d", "-x", str(cols), "-y", str(rows), "-c", workdir,
+                     "env -i PATH=/usr/bin:/bin TERM=screen HOME=/tmp PS1='$ ' bash --norc --noprofile -i")
+            self.socket = self.show("#{socket_path}")
+            self.run("set", "-g", "status", "off")
+            # No job control: a stopped child stays in the foreground.
+            self.type_line("set +m; ulimit -c 0")
+        except BaseException:
+            self.kill()
+            raise
+
+    def run(self, *args):
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        return subprocess.run(self.base + list(args), check=True, capture_output=True, text=True,
+                              env=env).stdout
+
+    def kill(self):
+        """Stops the server (and what runs in it) and removes its socket."""
+        subprocess.run(self.base + ["kill-server"], capture_output=True)
+        if getattr(self, "socket", None):
+            try:
+                os.unlink(self.socket)
+            except FileNotFoundError:
+                pass
+
+    def type_line(self, line):
+        self.run("send-keys", "-l", line)
+        self.run("send-keys", "Enter")
+
+    def show(self, fmt):
+        return self.run("display-message", "-p", fmt).strip()
+
+    def pane(self, escapes=True):
+        """The visible pane; without escapes its wrapped lines joined."""
+        return self.run("capture-pane", "-p", "-e" if escapes else "-J")
+
+    def wait_for(self, what, check):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            result = check()
+            if result:
+                return result
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for " + what + "; the pane shows:\n" + self.pane(False))
+
+
+class TmuxCase(unittest.TestCase):
+    """One tmux server for the class; each test starts bbs-intro afresh."""
+    COLS, ROWS = 320, 100
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="bbs-intro-tmux-")
+        os.symlink(BBS_INTRO, os.path.join(cls.dir, "bbs-intro"))
+        with open(os.path.join(cls.dir, "run.sh"), "w") as f:
+            f.write(RUN_SH)
+        os.chmod(os.path.join(cls.dir, "run.sh"), 0o755)
+        cls.tmux = Tmux("bbs-intro-test-%d-%s" % (os.getpid(), cls.__name__), cls.COLS, cls.ROWS, cls.dir)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmux.kill()
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def setUp(self):
+        self.run_id = self.id().rsplit(".", 1)[-1]
+
+    def start(self, environment="COLORTERM=truecolor", options="--terminal", wait=True):
+        """Types the command line that runs bbs-intro (through run.sh, which
+        then reports its return code and whether the terminal settings are as
+        before) and waits for the alternate screen."""
+        self.tmux.type_line("printf '\\033[H\\033[2J\\033[3J'")
+        self.tmux.type_line("./run.sh %s env %s ./bbs-intro %s" % (self.run_id, environment, options))
+        if wait:
+            self.tmux.wait_for("the alternate screen", lambda: self.tmux.show("#{alternate_on}") == "1")
+            pidfile = os.path.join(self.dir, self.run_id + ".pid")
+            self.pid = int(self.tmux.wait_for("the pid file", lambda: read_text(pidfile)))
+
+    def ended(self):
+        """(return code, whether the tty settings are as before), once it ended."""
+        pattern = re.compile(r"^end-%s rc=(\d+) tty=(\w+)$" % re.escape(self.run_id), re.M)
+        m = self.tmux.wait_for("the end of the run", lambda: pattern.search(self.tmux.pane(False)))
+        return int(m.group(1)), m.group(2)
+
+    def assert_terminal_back(self):
+        self.assertEqual(self.tmux.show("#{alternate_on}"), "0", "still in the alternate screen")
+        self.assertEqual(self.tmux.show("#{cursor_flag}"), "1", "the cursor stays hidden")
+
+    def save(self, rows, name):
+        if SAVE_PANES:
+            os.makedirs(SAVE_PANES, exist_ok=True)
+            write_png(os.path.join(SAVE_PANES, name + ".png"), rows)
+
+
+# ---------------------------------------------------------------- the tests
+
+class Picture(TmuxCase):
+    """At 320 x 100 the pane is the headless screens pixel for pixel."""
+
+    @classmethod
+    def setUpClass(cls):
+        with tempfile.TemporaryDirectory() as workdir:
+            cls.screens = [cell_order(s) for s in headless_screens(workdir)]
+        super().setUpClass()
+
+    def pane_codes(self, rows, code):
+        out = bytearray()
+        for cells in rows:
+            for ch, fg, bg in cells:
+                upper, lower = code(fg), code(bg)
+                if ch != HALF_BLOCK or upper is None or lower is None:
+                    return None
+                out += bytes((upper, lower))
+        return bytes(out)
+
+    def matching_frames(self, pane, screens):
+        """The pane is frame A up to some cell and frame B after it (A was
+        being drawn over B when the pane was read): find such A and B."""
+        backwards = pane[::-1]
+        prefix = [common_prefix(s, pane) for s in screens]
+        suffix = [common_prefix(s[::-1], backwards) for s in screens]
+        a = max(range(len(screens)), key=prefix.__getitem__)
+        b = max(range(len(screens)), key=suffix.__getitem__)
+        return (a, b) if prefix[a] + suffix[b] >= len(pane) else None
+
+    def check_pane(self, code, screens, name):
+        last = [None]
+
+        def matches():
+            rows = parse_pane(self.tmux.pane(), self.COLS, self.ROWS)
+            last[0] = rows
+            pane = self.pane_codes(rows, code)
+            return pane is not None and self.matching_frames(pane, screens)
+
+        try:
+            found = self.tmux.wait_for("a pane that shows headless screens", matches)
+        finally:
+            self.save(last[0], name)
+        for index in found:
+            self.assertIn(index, range(240))
+
+    def test_true_colour_pane_is_the_headless_screens(self):
+        colours = {rgb: e for e, rgb in enumerate(intro_colours())}  # entry 68 and 254 look alike
+        self.start("COLORTERM=truecolor")
+        canonical = bytes(colours[rgb] for rgb in intro_colours())
+        screens = [s.translate(canonical) for s in self.screens]
+        self.check_pane(lambda c: colours.get(c) if isinstance(c, tuple) else None, screens,
+                        "truecolour-320x100")
+        os.kill(self.pid, signal.SIGSTOP)  # two panes of the same moment, for the eye
+        self.save(parse_pane(self.tmux.pane(), self.COLS, self.ROWS), "truecolour-320x100-stopped")
+        os.kill(self.pid, signal.SIGCONT)
+        self.tmux.run("send-keys", "q")
+        self.assertEqual(self.ended(), (1, "same"))
+
+    def test_256_colour_pane_is_the_nearest_entries(self):
+        self.start("COLORTERM=")
+        to_xterm = bytes(nearest_xterm(rgb) for rgb in intro_colours())
+        screens = [s.translate(to_xterm) for s in self.screens]
+        self.check_pane(lambda c: c if isinstance(c, int) else None, screens, "256-colour-320x100")
+        self.tmux.run("send-keys", "Enter")
+        self.assertEqual(self.ended(), (1, "same"))
+
+
+class Keys(TmuxCase):
+    COLS, ROWS = 80, 24
+
+    def test_one_key_ends_it_and_what_was_typed_after_it_reaches_the_shell(self):
+        # The process is stopped while the key and the text after it are
+        # typed, so all of it waits in the terminal before the first read.
+        for name, key in [("q", ["q"]), ("Enter", ["Enter"]), ("Up", ["Up"]), ("F5", ["F5"]),
+                          ("Ctrl+C", ["C-c"]), ("e acute", ["-l", "\u00e9"])]:
+            with self.subTest(key=name):
+                self.run_id = "key_" + re.sub(r"\W", "", name)
+                self.start()
+                os.kill(self.pid, signal.SIGSTOP)
+                self.tmux.run("send-keys", *key)
+                self.tmux.run("send-keys", "-l", "echo typed-$((6*7))")
+                self.tmux.run("send-keys", "Enter")
+                os.kill(self.pid, signal.SIGCONT)
+                self.assertEqual(self.ended(), (1, "same"))
+                self.assert_terminal_back()
+                # The shell ran the typed-ahead line (42 is not in what was typed).
+                self.tmux.wait_for("the typed-ahead line's output",
+                                   lambda: re.search(r"^typed-42$", self.tmux.pane(False), re.M))
+
+    def test_escape_alone_ends_it(self):
+        self.start()
+        self.tmux.run("send-keys", "Escape")
+        self.assertEqual(self.ended(), (1, "same"))
+        self.assert_terminal_back()
+
+    def test_input_not_a_terminal_is_refused_in_one_line(self):
+        # No raw mode and no key without a terminal to read: refused up front.
+        self.tmux.type_line("./run.sh %s sh -c './bbs-intro --terminal </dev/null'" % self.run_id)
+        self.assertEqual(self.ended(), (2, "same"))
+        self.assertRegex(self.tmux.pane(False), r"(?m)^bbs-intro: standard input is not a terminal")
+
+    def test_without_a_display_it_plays_in_the_terminal(self):
+        self.start("-u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor", options="")
+        self.tmux.run("send-keys", "x")
+        self.assertEqual(self.ended(), (1, "same"))
+
+
+class Signals(TmuxCase):
+    COLS, ROWS = 80, 24
+
+    def test_the_terminal_comes_back_on_every_ending_signal(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGSEGV):
+            with self.subTest(signal=sig.name):
+                self.run_id = sig.name
+                self.start()
+                os.kill(self.pid, sig)
+                self.assertEqual(self.ended(), (128 + sig, "same"))
+                self.assert_terminal_back()
+
+
+class Sizes(TmuxCase):
+    COLS, ROWS = 100, 40
+
+    def resize(self, cols, rows):
+        """Resizes the window and waits until its terminal has the new size
+        (tmux passes it on a little later)."""
+        self.tmux.run("resize-window", "-x", str(cols), "-y", str(rows))
+        tty = self.tmux.show("#{pane_tty}")
+
+        def size():
+            fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY)
+            try:
+                r, c = struct.unpack("HHHH", fcntl.ioctl(fd, termios.TIOCGWINSZ, bytes(8)))[:2]
+            finally:
+                os.close(fd)
+            return (c, r) == (cols, rows)
+
+        self.tmux.wait_for("the new size", size)
+
+    def picture_rows(self, cols, rows):
+        """The rows that hold half blocks, and the half blocks in each."""
+        cells = parse_pane(self.tmux.pane(), cols, rows)
+        counts = [sum(ch == HALF_BLOCK for ch, _, _ in r) for r in cells]
+        return [(i, n) for i, n in enumerate(counts) if n], cells
+
+    def test_the_picture_is_fitted_again_when_the_terminal_is_resized(self):
+        # 100 x 40: 100 columns, 62.5 pixel rows -> 31 cell rows from row 4.
+        # 60 x 30: 60 columns, 37.5 -> 19 rows from row 5.
+        self.resize(100, 40)
+        self.start()
+        for cols, rows, top, height, width in [(100, 40, 4, 31, 100), (60, 30, 5, 19, 60)]:
+            self.resize(cols, rows)
+            expected = [(top + i, width) for i in range(height)]
+            shown = self.tmux.wait_for("the fitted picture",
+                                       lambda: self.picture_rows(cols, rows)[0] == expected)
+            self.save(self.picture_rows(cols, rows)[1], "fitted-%dx%d" % (cols, rows))
+            self.assertTrue(shown)
+        self.tmux.run("send-keys", "q")
+        self.assertEqual(self.ended(), (1, "same"))
+
+    def test_a_terminal_below_40_x_12_is_refused_in_one_line(self):
+        for cols, rows in [(39, 12), (40, 11)]:
+            with self.subTest(size="%dx%d" % (cols, rows)):
+                self.resize(cols, rows)
+                self.run_id = "small%dx%d" % (cols, rows)
+                self.start(wait=False)
+                self.assertEqual(self.ended(), (2, "same"))
+                text = self.tmux.pane(False)
+                self.assertIn("bbs-intro: the terminal is %d x %d cells, too small" % (cols, rows), text)
+        self.resize(40, 12)
+        self.run_id = "smallest"
+        self.start()
+        self.tmux.run("send-keys", "q")
+        self.assertEqual(self.ended(), (1, "same"))
+
+
+class SlowTerminal(unittest.TestCase):
+    """A terminal that takes nothing in: frames are skipped, not waited for."""
+
+    def test_a_key_is_taken_while_the_terminal_takes_in_no_frame(self):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 100, 320, 0, 0))
+        env = dict(os.environ, COLORTERM="truecolor")
+        proc = subprocess.Popen([BBS_INTRO, "--terminal"], stdin=slave, stdout=slave, stderr=slave,
+                                env=env, start_new_session=True)
+        try:
+            time.sleep(1.0)  # nothing read: a 320 x 100 frame overflows the terminal's buffer
+            os.write(master, b"q")
+            # The key leaves the terminal's input queue only if the frame loop
+            # still runs, i.e. is not stuck writing frames.
+            deadline = time.monotonic() + TIMEOUT
+            while struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, bytes(4)))[0] != 0:
+                if time.monotonic() > deadline:
+                    self.fail("the key was never read: the frame loop waits for the terminal")
+                time.sleep(0.05)
+            os.close(slave)
+            slave = -1
+            output = bytearray()
+            while True:  # now take it all in: the last bytes put the terminal back
+                ready, _, _ = select.select([master], [], [], TIMEOUT)
+                self.assertTrue(ready, "no end of output")
+                try:
+                    chunk = os.read(master, 1 << 16)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                output += chunk
+            self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
+            self.assertTrue(output.endswith(b"\x1b[?25h\x1b[?1049l"), bytes(output[-40:]))
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            os.close(master)
+            if slave >= 0:
+                os.close(slave)
+
+
+class NotATerminal(unittest.TestCase):
+    def test_output_not_a_terminal_is_refused_in_one_line(self):
+        r = subprocess.run([BBS_INTRO, "--terminal"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, text=True, timeout=TIMEOUT)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stdout, "")
+        self.assertRegex(r.stderr, r"\Abbs-intro: standard output is not a terminal[^\n]*\n\Z")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    BBS_INTRO, CAPTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    rest = sys.argv[3:]
+    if rest[:1] == ["--save-panes"]:
+        SAVE_PANES, rest = os.path.abspath(rest[1]), rest[2:]
+    if shutil.which("tmux") is None:
+        print("tmux_test: tmux is not installed (scripts/install-deps installs it); skipped")
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

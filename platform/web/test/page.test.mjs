@@ -1,0 +1,259 @@
+// The browser page as a person meets it, in headless Chromium.
+//
+// A local server started here serves the built site. The canvas's pixels are
+// read back and must be the 4:3 picture of one of the screens that the
+// headless host computes (bbs-intro-capture), coloured by the palette's rule
+// and scaled without smoothing. A key that is not a modifier alone, a click
+// or a tap ends the intro: the canvas turns black and stays so.
+//
+// Environment: BBS_SITE_DIR (the built site), BBS_CAPTURE_TOOL, BBS_NODE_DIR
+// (where npm ci put playwright-core), CHROMIUM (default /usr/bin/chromium),
+// BBS_SCREENSHOT_DIR (optional: screenshots of the page are written there).
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {createRequire} from 'node:module';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+const siteDir = requiredEnv('BBS_SITE_DIR');
+const captureTool = requiredEnv('BBS_CAPTURE_TOOL');
+const nodeDir = requiredEnv('BBS_NODE_DIR');
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const screenshotDir = process.env.BBS_SCREENSHOT_DIR || '';
+const {chromium} = createRequire(path.join(nodeDir, 'package.json'))('playwright-core');
+
+const kFrames = 600;  // ten seconds at 60 frames a second
+const kScreen = 320 * 200;
+
+function requiredEnv(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run this test through ctest`);
+  return value;
+}
+
+// The colour table by its rule, independent of the code under test: entry
+// 16a + b is (4a, 4a, 4b), 254 the shadow (16, 16, 16), 255 the face (63, 63,
+// 63); 6-bit levels scaled to 8 bits, rounded to nearest.
+function paletteRgb() {
+  const to8 = (v) => Math.round(v * 255 / 63);
+  const rgb = [];
+  for (let e = 0; e < 256; ++e) {
+    const a = e >> 4;
+    const b = e & 15;
+    let level = [4 * a, 4 * a, 4 * b];
+    if (e === 254) level = [16, 16, 16];
+    if (e === 255) level = [63, 63, 63];
+    rgb.push(level.map(to8));
+  }
+  return rgb;
+}
+
+// Which captured frame (1-based) the canvas shows, or 0 for none. Canvas
+// pixel (x, y) shows screen pixel (floor((x + 0.5) * 320 / W),
+// floor((y + 0.5) * 200 / H)): nearest-neighbour scaling by pixel centres.
+function matchFrame(screens, canvas) {
+  const {width: w, height: h, rgba} = canvas;
+  const xs = Array.from({length: w}, (_, x) => Math.floor((x + 0.5) * 320 / w));
+  const ys = Array.from({length: h}, (_, y) => Math.floor((y + 0.5) * 200 / h));
+  const rgb = paletteRgb();
+  for (let f = 0; f < kFrames; ++f) {
+    const screen = screens.subarray(f * kScreen, (f + 1) * kScreen);
+    let same = true;
+    for (let y = 0; y < h && same; ++y) {
+      const row = ys[y] * 320;
+      for (let x = 0; x < w; ++x) {
+        const c = rgb[screen[row + xs[x]]];
+        const p = 4 * (y * w + x);
+        if (rgba[p] !== c[0] || rgba[p + 1] !== c[1] || rgba[p + 2] !== c[2] || rgba[p + 3] !== 255) {
+          same = false;
+          break;
+        }
+      }
+    }
+    if (same) return f + 1;
+  }
+  return 0;
+}
+
+const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html');
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
+    res.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let server;
+let base;
+let context;
+let screens;
+let userDir;
+
+before(async () => {
+  if (!fs.existsSync(chromiumPath)) {
+    throw new Error(`no Chromium at ${chromiumPath}: install Debian's chromium (scripts/install-deps)`);
+  }
+  server = await serve(path.resolve(siteDir));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  const raw = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-page-')), 'screens.raw');
+  execFileSync(captureTool, ['--frames', String(kFrames), raw]);
+  screens = fs.readFileSync(raw);
+  fs.rmSync(path.dirname(raw), {recursive: true});
+  userDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-chromium-'));
+  context = await chromium.launchPersistentContext(userDir, {
+    executablePath: chromiumPath,
+    headless: true,
+    // Chromium's own sandbox cannot run as root; elsewhere it stays on.
+    chromiumSandbox: process.getuid() !== 0,
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    viewport: {width: 1280, height: 720},
+    deviceScaleFactor: 1,
+    hasTouch: true,
+  });
+});
+
+after(async () => {
+  await context?.close();
+  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+  if (userDir) fs.rmSync(userDir, {recursive: true, force: true});
+});
+
+// Opens the page and records what a person should never see: console errors,
+// script errors and requests that leave the local server.
+async function openPage(viewport) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (m) => m.type() === 'error' && problems.push(`console: ${m.text()}`));
+  page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+  page.on('request', (r) => !r.url().startsWith(base) && !r.url().startsWith('data:') &&
+    problems.push(`request off the local server: ${r.url()}`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  await page.setViewportSize(viewport);
+  await page.goto(base);
+  return {page, problems};
+}
+
+async function readCanvas(page) {
+  const got = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    const r = c.getBoundingClientRect();
+    return {width: c.width, height: c.height, data: btoa(text), exitCode: c.dataset.exitCode ?? null,
+      rect: {x: r.x, y: r.y, width: r.width, height: r.height}};
+  });
+  return {...got, rgba: Buffer.from(got.data, 'base64')};
+}
+
+// Waits until the canvas shows more than black: the first frame is on it.
+async function waitForPicture(page) {
+  await page.waitForFunction(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) return true;
+    return false;
+  }, null, {polling: 50, timeout: 20000});
+}
+
+// Lets the page run a few browser frames.
+async function frames(page, n) {
+  await page.evaluate((count) => new Promise((resolve) => {
+    const step = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    step(count);
+  }), n);
+}
+
+function isBlack(canvas) {
+  for (let p = 0; p < canvas.rgba.length; p += 4) {
+    if (canvas.rgba[p] || canvas.rgba[p + 1] || canvas.rgba[p + 2] || canvas.rgba[p + 3] !== 255) return false;
+  }
+  return true;
+}
+
+async function screenshot(page, name) {
+  if (screenshotDir) await page.screenshot({path: path.join(screenshotDir, name)});
+}
+
+function assertShowsFrame(canvas, what) {
+  const frame = matchFrame(screens, canvas);
+  assert.ok(frame > 0, `${what}: the canvas is none of the intro's frames 1 to ${kFrames}`);
+  return frame;
+}
+
+describe('the browser page', () => {
+  test('shows the 4:3 picture of an intro screen, as large as the window allows', async () => {
+    const {page, problems} = await openPage({width: 1280, height: 720});
+    await waitForPicture(page);
+    const wide = await readCanvas(page);
+    // 1280 x 720 holds 960 x 720 at most, centred.
+    assert.deepEqual([wide.width, wide.height], [960, 720]);
+    assert.deepEqual(wide.rect, {x: 160, y: 0, width: 960, height: 720});
+    const first = assertShowsFrame(wide, 'wide window');
+    await screenshot(page, 'page-wide.png');
+
+    // A taller window: the canvas is fitted again, 1024 x 768, centred.
+    await page.setViewportSize({width: 1024, height: 900});
+    await frames(page, 2);
+    const tall = await readCanvas(page);
+    assert.deepEqual([tall.width, tall.height], [1024, 768]);
+    assert.deepEqual(tall.rect, {x: 0, y: 66, width: 1024, height: 768});
+    const later = assertShowsFrame(tall, 'tall window');
+    assert.ok(later > first, `the intro moves on: frame ${first}, then ${later}`);
+    assert.equal(tall.exitCode, null);
+    await screenshot(page, 'page-tall.png');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a modifier key alone leaves it running', async () => {
+    const {page, problems} = await openPage({width: 1280, height: 720});
+    await waitForPicture(page);
+    for (const key of ['Shift', 'Control', 'Alt', 'CapsLock']) await page.keyboard.press(key);
+    await frames(page, 5);
+    const canvas = await readCanvas(page);
+    assert.equal(canvas.exitCode, null, 'a modifier key alone ended the intro');
+    assertShowsFrame(canvas, 'after modifier keys');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  const endings = [
+    ['a letter key', (page) => page.keyboard.press('a')],
+    ['Enter', (page) => page.keyboard.press('Enter')],
+    ['Shift with a letter', (page) => page.keyboard.press('Shift+B')],
+    ['a click', (page) => page.mouse.click(640, 360)],
+    ['a tap', (page) => page.touchscreen.tap(640, 360)],
+  ];
+  for (const [name, end] of endings) {
+    test(`${name} ends it: the black text screen, and the loop stops`, async () => {
+      const {page, problems} = await openPage({width: 1280, height: 720});
+      await waitForPicture(page);
+      await end(page);
+      await frames(page, 2);
+      const ended = await readCanvas(page);
+      assert.ok(isBlack(ended), 'the canvas is black once the intro has ended');
+      assert.equal(ended.exitCode, '1');
+      // No frame follows: the canvas is still black ten browser frames later.
+      await frames(page, 10);
+      assert.ok(isBlack(await readCanvas(page)), 'the canvas stays black');
+      if (name === 'a letter key') await screenshot(page, 'page-ended.png');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+});
