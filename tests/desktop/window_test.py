@@ -71,8 +71,11 @@ class Display:
 
     def __init__(self, size):
         read_end, write_end = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves,
+        # and a client that connects meanwhile (the next run) is turned away.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)

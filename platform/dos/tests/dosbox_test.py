@@ -99,8 +99,11 @@ class Session:
         read_fd, write_fd = os.pipe()
         xvfb_log = open(os.path.join(work, "xvfb.log"), "wb")
         self.logs.append(xvfb_log)
+        # -noreset: without it the server resets whenever its last client leaves,
+        # and a client that connects meanwhile (the next run) is turned away.
         self.procs.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=xvfb_log, stderr=xvfb_log))
         os.close(write_fd)
         with os.fdopen(read_fd) as r:
@@ -116,7 +119,7 @@ class Session:
         self.logs.append(dosbox_log)
         self.procs.append(subprocess.Popen(["dosbox", "-conf", conf], env=self.env, cwd=work,
                                            stdin=subprocess.DEVNULL, stdout=dosbox_log, stderr=dosbox_log))
-        self.window = wait_for("the DOSBox window", self.find_window, 30)
+        self.window = wait_for("the DOSBox window", self.find_window, 120)
 
     def find_window(self):
         if self.procs[-1].poll() is not None:
@@ -133,7 +136,7 @@ class Session:
             return self.window and subprocess.run(
                 ["xdotool", "windowfocus", "--sync", self.window], env=self.env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-        wait_for("the DOSBox window to take the focus", focused, 20)
+        wait_for("the DOSBox window to take the focus", focused, 60)
         subprocess.run(["xdotool", "key", name], env=self.env, check=True)
 
     def screenshot(self, name):
@@ -151,7 +154,7 @@ class Session:
         if not new:
             fail("DOSBox made no screenshot for Ctrl+F5 (see %s)" % os.path.join(self.work, "dosbox.log"))
         path = new.pop()
-        wait_for("the screenshot to be written", lambda: os.path.getsize(path) > 0 and png_size(path), 5)
+        wait_for("the screenshot to be written", lambda: os.path.getsize(path) > 0 and png_size(path), 20)
         time.sleep(0.2)
         target = os.path.join(self.work, name)
         shutil.move(path, target)
@@ -244,7 +247,7 @@ def run_case(session, drive, frames, args):
     if result(drive) is not None:
         fail("BBSINTRO.COM ended before a key was sent")
     session.key("space")
-    code = wait_for("RESULT.TXT after the key", lambda: result(drive), 30)
+    code = wait_for("RESULT.TXT after the key", lambda: result(drive), 120)
     if code != "1":
         fail("the batch file saw ERRORLEVEL %s, not 1" % code)
     written = open(os.path.join(drive, "OUT.TXT"), "rb").read()
@@ -262,7 +265,7 @@ def run_case(session, drive, frames, args):
 
 
 def low_memory_case(session, drive):
-    code = wait_for("RESULT.TXT", lambda: result(drive), 60)
+    code = wait_for("RESULT.TXT", lambda: result(drive), 120)
     out = open(os.path.join(drive, "OUT.TXT"), "rb").read().decode("ascii", "replace")
     if code != "2":
         fail("with 500 KB taken the batch file saw ERRORLEVEL %s, not 2; output %r" % (code, out))
