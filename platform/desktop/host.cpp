@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/desktop/devices.h"
+#include "platform/hosted/colour_level.h"
 #include "platform/hosted/host_font.h"
 #include "platform/platform.h"
 
@@ -15,8 +16,6 @@ namespace {
 std::uint8_t g_display[64000];
 std::uint32_t g_colours[256];  // 0xRRGGBB, scaled once when an entry is set
 Device g_device = Device::window;
-
-std::uint32_t scale(std::uint8_t level) { return (level * 255u + 31u) / 63u; }
 
 }  // namespace
 
@@ -35,7 +34,9 @@ void set_video_mode(std::uint8_t) {
 }
 
 void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    g_colours[index] = scale(red & 63) << 16 | scale(green & 63) << 8 | scale(blue & 63);
+    using hosted::scale_level;
+    g_colours[index] = std::uint32_t{scale_level(red & 63)} << 16 |
+                       std::uint32_t{scale_level(green & 63)} << 8 | scale_level(blue & 63);
 }
 
 const std::uint8_t* get_rom_font() { return host_font_8x8; }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "driver/intro.h"
+#include "platform/hosted/colour_level.h"
 #include "platform/hosted/host_font.h"
 #include "platform/platform.h"
 
@@ -34,8 +35,8 @@ std::uint32_t g_rgba[kPixels];
 std::uint8_t g_mode = platform::kTextMode;
 std::uint32_t g_keys_buffered;
 
-// 6-bit levels to 8 bits, rounded to nearest, as the other hosts do.
-std::uint32_t scale(std::uint8_t level) { return (level * 255u + 31u) / 63u; }
+// 6-bit levels to 8 bits, as every host scales them.
+std::uint32_t scale(std::uint8_t level) { return hosted::scale_level(level & 63); }
 
 // Keys that only change what other keys mean put nothing into the keyboard
 // buffer on a PC, so they do not end the intro.
@@ -80,7 +81,7 @@ void set_video_mode(std::uint8_t mode) {
 }
 
 void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    g_colours[index] = scale(red & 63) | scale(green & 63) << 8 | scale(blue & 63) << 16 | 0xFF000000u;
+    g_colours[index] = scale(red) | scale(green) << 8 | scale(blue) << 16 | 0xFF000000u;
 }
 
 const std::uint8_t* get_rom_font() { return host_font_8x8; }

@@ -12,7 +12,7 @@
 namespace capture {
 namespace {
 
-bool write_png(std::FILE* out, const std::uint8_t* colours, const std::uint8_t* screen) {
+bool write_png(std::FILE* out, const png_color* palette, const std::uint8_t* screen) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -23,12 +23,6 @@ bool write_png(std::FILE* out, const std::uint8_t* colours, const std::uint8_t* 
     png_init_io(png, out);
     png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    for (int e = 0; e < 256; ++e) {
-        palette[e].red = scale_level(colours[3 * e]);
-        palette[e].green = scale_level(colours[3 * e + 1]);
-        palette[e].blue = scale_level(colours[3 * e + 2]);
-    }
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
     for (int y = 0; y < 200; ++y) png_write_row(png, screen + 320 * y);
@@ -42,7 +36,12 @@ public:
     explicit PngSink(std::string path) : path_(std::move(path)) {}
 
     bool begin(const std::uint8_t* colours, std::uint32_t frame_count) override {
-        for (int i = 0; i < 768; ++i) colours_[i] = colours[i];
+        // Scaled once here, not for every file.
+        for (int e = 0; e < 256; ++e) {
+            palette_[e].red = scale_level(colours[3 * e]);
+            palette_[e].green = scale_level(colours[3 * e + 1]);
+            palette_[e].blue = scale_level(colours[3 * e + 2]);
+        }
         numbered_ = frame_count > 1;
         return true;
     }
@@ -52,7 +51,7 @@ public:
         files_.push_back(std::make_unique<PendingFile>());
         PendingFile& file = *files_.back();
         if (!file.open(name, error_)) return false;
-        if (!write_png(file.stream(), colours_, screen)) {
+        if (!write_png(file.stream(), palette_, screen)) {
             error_ = "cannot write " + name + ": PNG encoding failed";
             return false;
         }
@@ -76,7 +75,7 @@ private:
     }
 
     std::string path_;
-    std::uint8_t colours_[768] = {};
+    png_color palette_[256] = {};
     bool numbered_ = false;
     std::vector<std::unique_ptr<PendingFile>> files_;
 };

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/hosted/colour_level.h"
+
 namespace capture {
 
 class Sink {
@@ -32,9 +34,6 @@ std::unique_ptr<Sink> make_raw_sink(const std::string& path);
 std::unique_ptr<Sink> make_png_sink(const std::string& path);
 std::unique_ptr<Sink> make_gif_sink(const std::string& path);
 
-// A 6-bit colour level scaled to 8 bits, rounded: v * 255 / 63.
-constexpr std::uint8_t scale_level(std::uint8_t v) {
-    return static_cast<std::uint8_t>((v * 255 + 31) / 63);
-}
+using hosted::scale_level;
 
 }  // namespace capture
