@@ -23,9 +23,6 @@
 #include "relief/render_relief.h"
 #include "tests/reference/render_relief_plain.h"
 #include "text/pages.h"
-#ifdef INTRO_VECTOR_RELIEF
-#include "platform/hosted/render_relief_x86.h"
-#endif
 
 namespace {
 
@@ -197,15 +194,10 @@ private:
 int main(int argc, char** argv) {
     add_render("render_relief", intro::render_relief);
     add_render("render_relief_plain", reference::render_relief_plain);
-    add_render("render_relief_portable", intro::render_relief_portable);
-#ifdef INTRO_VECTOR_RELIEF
-    for (const auto& renderer : intro::x86::relief_renderers()) {
+    for (const auto& renderer : intro::relief_renderers()) {
         if (renderer.supported) add_render(std::string("render_relief_") + renderer.name, renderer.render);
     }
-    benchmark::AddCustomContext("render_relief", intro::x86::chosen_relief_renderer().name);
-#else
-    benchmark::AddCustomContext("render_relief", "portable");
-#endif
+    benchmark::AddCustomContext("render_relief", intro::chosen_relief_renderer().name);
     g_names.insert(g_names.end(), {"draw_page/1", "draw_page/2", "present_frame", "frame", "start_up"});
     benchmark::RegisterBenchmark("draw_page", run_draw_page)->Arg(1)->Arg(2);
     benchmark::RegisterBenchmark("present_frame", run_present_frame);

@@ -52,11 +52,4 @@ void render_relief_portable(FrameBuffer& frame, const HeightMap& heights, const 
     }
 }
 
-#ifndef INTRO_VECTOR_RELIEF
-void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
-                   LightPos light1, LightPos light2) {
-    render_relief_portable(frame, heights, light_map, light1, light2);
-}
-#endif
-
 }  // namespace intro

@@ -14,18 +14,38 @@
 // is then set to 0. Every byte of the FrameBuffer is rewritten.
 #pragma once
 
+#include <span>
+
 #include "common/types.h"
 
 namespace intro {
 
-// What the frame loop calls. Builds with INTRO_VECTOR_RELIEF (hosted x86-64)
-// define it in platform/hosted/render_relief_x86.cpp, with vector instructions
-// chosen for the processor; everywhere else it is render_relief_portable.
+// What the frame loop calls: the widest renderer of this build that the
+// processor supports. Which renderers a build has is chosen at link time:
+// relief/render_relief_x86.cpp on hosted x86-64 (SSE2 and AVX2), else
+// relief/relief_renderers_portable.cpp (the portable renderer alone).
 void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
                    LightPos light1, LightPos light2);
 
 // The portable renderer, plain C++ for every target (DOS, the browser, ...).
 void render_relief_portable(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
                             LightPos light1, LightPos light2);
+
+using RenderRelief = void(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
+                          LightPos light1, LightPos light2);
+
+struct ReliefRenderer {
+    const char* name;  // "portable", "sse2", "avx2"
+    RenderRelief* render;
+    bool supported;    // this processor (and its OS) runs it
+};
+
+// Every renderer of this build, the portable one first, then narrowest
+// first; each writes exactly the bytes of the rule above. For the tests and
+// the benchmarks, which run every supported one.
+std::span<const ReliefRenderer> relief_renderers();
+
+// The one that render_relief uses: the last supported one of the list.
+const ReliefRenderer& chosen_relief_renderer();
 
 }  // namespace intro

@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # The core must stay freestanding: its files may include each other and only
 # these standard headers. Run with -DROOT=<source dir>.
-set(allowed cstdint cstddef array span type_traits)
+set(allowed cstdint cstddef array span type_traits utility)
 file(GLOB_RECURSE files
   ${ROOT}/common/*.h ${ROOT}/common/*.cpp ${ROOT}/driver/*.h ${ROOT}/driver/*.cpp
   ${ROOT}/relief/*.h ${ROOT}/relief/*.cpp ${ROOT}/text/*.h ${ROOT}/text/*.cpp)

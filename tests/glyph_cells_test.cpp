@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/hosted/host_font.h"
+#include "platform/shared/host_font.h"
 #include "text/glyph_cells.h"
 
 namespace {

@@ -5,7 +5,10 @@
 // supports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,9 +16,6 @@
 #include "relief/render_relief.h"
 #include "tests/reference/render_relief_plain.h"
 #include "tests/tables.h"
-#ifdef INTRO_VECTOR_RELIEF
-#include "platform/hosted/render_relief_x86.h"
-#endif
 
 namespace {
 
@@ -35,11 +35,8 @@ struct Renderer {
 void PrintTo(const Renderer& r, std::ostream* os) { *os << r.name; }
 
 std::vector<Renderer> renderers() {
-    std::vector<Renderer> all{{"portable", intro::render_relief_portable, true},
-                              {"frame_loop", intro::render_relief, true}};
-#ifdef INTRO_VECTOR_RELIEF
-    for (const auto& r : intro::x86::relief_renderers()) all.push_back({r.name, r.render, r.supported});
-#endif
+    std::vector<Renderer> all{{"frame_loop", intro::render_relief, true}};
+    for (const auto& r : intro::relief_renderers()) all.push_back({r.name, r.render, r.supported});
     return all;
 }
 
@@ -304,14 +301,36 @@ TEST_P(RenderRelief, MatchesThePlainRuleOnRandomPositions) {
     }
 }
 
-#ifdef INTRO_VECTOR_RELIEF
-// The frame loop runs the widest renderer the processor has.
-TEST(RenderReliefChoice, TakesAvx2WhereThereIsAvx2) {
-    __builtin_cpu_init();
-    EXPECT_STREQ(intro::x86::chosen_relief_renderer().name,
-                 __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
+// The processor's own account of itself, read from the kernel rather than
+// through the predicate that the renderer list uses.
+bool cpuinfo_has_flag(const std::string& flag) {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("flags", 0) != 0) continue;
+        std::istringstream words(line.substr(line.find(':') + 1));
+        std::string word;
+        while (words >> word) {
+            if (word == flag) return true;
+        }
+        return false;
+    }
+    return false;
 }
-#endif
+
+// The frame loop runs the widest renderer of the build that the processor has.
+TEST(RenderReliefChoice, TakesTheWidestThatTheProcessorHas) {
+    std::vector<std::string> names;
+    for (const auto& r : intro::relief_renderers()) names.push_back(r.name);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "portable");
+    std::string expected = "portable";
+    if (std::find(names.begin(), names.end(), "sse2") != names.end()) expected = "sse2";
+    if (std::find(names.begin(), names.end(), "avx2") != names.end() && cpuinfo_has_flag("avx2")) {
+        expected = "avx2";
+    }
+    EXPECT_EQ(intro::chosen_relief_renderer().name, expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderRelief, testing::ValuesIn(renderers()),
                          [](const testing::TestParamInfo<Renderer>& info) { return info.param.name; });

@@ -1,6 +1,6 @@
 #include "tests/tables.h"
 
-#include "platform/hosted/host_font.h"
+#include "platform/shared/host_font.h"
 #include "relief/height_map.h"
 #include "relief/light_map.h"
 #include "relief/light_paths.h"

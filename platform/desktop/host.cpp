@@ -1,20 +1,15 @@
-// The platform functions of bbs-intro: display memory and colour table in
-// memory, each frame handed to the chosen device when the keyboard is polled.
+// The hooks of bbs-intro's memory PC: each frame goes to the chosen device
+// when the keyboard is polled, and that device's keyboard fills the buffer.
 #include "platform/desktop/host.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/desktop/devices.h"
-#include "platform/hosted/colour_level.h"
-#include "platform/hosted/host_font.h"
-#include "platform/platform.h"
+#include "platform/shared/memory_pc.h"
 
 namespace desktop {
 namespace {
 
-std::uint8_t g_display[64000];
-std::uint32_t g_colours[256];  // 0xRRGGBB, scaled once when an entry is set
 Device g_device = Device::window;
 
 }  // namespace
@@ -23,36 +18,26 @@ void use_device(Device device) { g_device = device; }
 
 }  // namespace desktop
 
-namespace platform {
+namespace memory_pc {
 
-using namespace desktop;
+using desktop::Device;
+using desktop::g_device;
 
-void set_video_mode(std::uint8_t) {
-    // Either mode starts from a cleared display; text mode shows nothing of
-    // the intro's, so the devices are simply closed at exit.
-    std::memset(g_display, 0, sizeof g_display);
-}
-
-void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    using hosted::scale_level;
-    g_colours[index] = std::uint32_t{scale_level(red & 63)} << 16 |
-                       std::uint32_t{scale_level(green & 63)} << 8 | scale_level(blue & 63);
-}
-
-const std::uint8_t* get_rom_font() { return host_font_8x8; }
-
-std::uint8_t* display_memory() { return g_display; }
-
-bool key_waiting() {
+void on_poll() {
+    bool waiting;
     if (g_device == Device::window) {
-        window::show(g_display, g_colours);
-        return window::key_waiting();
+        window::show(display(), colours());
+        waiting = window::key_waiting();
+    } else {
+        terminal::show(display(), colours());
+        waiting = terminal::key_waiting();
     }
-    terminal::show(g_display, g_colours);
-    return terminal::key_waiting();
+    // The device holds its keystrokes until one is read; the buffer mirrors
+    // whether one waits.
+    if (waiting && keys_buffered() == 0) press_key();
 }
 
-void read_key() {
+void on_read_key() {
     if (g_device == Device::window) {
         window::read_key();
     } else {
@@ -60,7 +45,7 @@ void read_key() {
     }
 }
 
-void exit_to_dos(std::uint8_t code) {
+void on_exit(std::uint8_t code) {
     if (g_device == Device::window) {
         window::close();
     } else {
@@ -69,4 +54,4 @@ void exit_to_dos(std::uint8_t code) {
     std::exit(code);
 }
 
-}  // namespace platform
+}  // namespace memory_pc

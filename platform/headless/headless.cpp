@@ -2,30 +2,24 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstring>
 
 #include "driver/intro.h"
-#include "platform/hosted/host_font.h"
-#include "platform/platform.h"
+#include "platform/shared/memory_pc.h"
 
 namespace headless {
 namespace {
-
-std::uint8_t g_display[64000];
-std::uint8_t g_colours[256 * 3];
 
 // The state of the run in progress. run() keeps it here, not on its own
 // stack, since exit_to_dos leaves the intro with a longjmp.
 const Script* g_script;
 std::vector<std::uint32_t> g_keys;  // the script's keystrokes, in order of arrival
 Result g_result;
-std::uint32_t g_keys_buffered;
 std::size_t g_next_key;
 std::jmp_buf g_exit;
 
 void admit_keys() {
     while (g_next_key < g_keys.size() && g_keys[g_next_key] <= g_result.frames) {
-        ++g_keys_buffered;
+        memory_pc::press_key();
         ++g_next_key;
     }
 }
@@ -35,66 +29,44 @@ void admit_keys() {
 Result run(const Script& script) {
     g_script = &script;
     g_result = Result{};
-    g_keys_buffered = 0;
     g_next_key = 0;
-    std::memset(g_display, 0, sizeof g_display);
-    std::memset(g_colours, 0, sizeof g_colours);
+    memory_pc::reset();
     g_keys = script.keys_after_frame;
     std::sort(g_keys.begin(), g_keys.end());
     admit_keys();
     if (setjmp(g_exit) == 0) intro::run_intro();
-    g_result.keys_left = g_keys_buffered + static_cast<std::uint32_t>(
+    const memory_pc::Log& log = memory_pc::log();
+    g_result.modes.assign(log.modes, log.modes + log.mode_count);
+    g_result.font_queries = log.font_queries;
+    g_result.keys_read = log.keys_read;
+    g_result.keys_left = memory_pc::keys_buffered() + static_cast<std::uint32_t>(
         g_keys.size() - g_next_key);
     g_script = nullptr;
     return g_result;
 }
 
-void press_key() { ++g_keys_buffered; }
+void press_key() { memory_pc::press_key(); }
 
-const std::uint8_t* display() { return g_display; }
-const std::uint8_t* colour_table() { return g_colours; }
+const std::uint8_t* display() { return memory_pc::display(); }
+const std::uint8_t* colour_table() { return memory_pc::levels(); }
 
 }  // namespace headless
 
-namespace platform {
+namespace memory_pc {
 
 using namespace headless;
 
-void set_video_mode(std::uint8_t mode) {
-    g_result.modes.push_back(mode);
-    std::memset(g_display, 0, sizeof g_display);
-}
-
-void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    g_colours[3 * index] = red & 63;
-    g_colours[3 * index + 1] = green & 63;
-    g_colours[3 * index + 2] = blue & 63;
-}
-
-const std::uint8_t* get_rom_font() {
-    ++g_result.font_queries;
-    return host_font_8x8;
-}
-
-std::uint8_t* display_memory() { return g_display; }
-
-bool key_waiting() {
+void on_poll() {
     ++g_result.frames;
-    if (g_script->on_frame != nullptr) g_script->on_frame(g_result.frames, g_display, g_script->user);
+    if (g_script->on_frame != nullptr) g_script->on_frame(g_result.frames, display(), g_script->user);
     admit_keys();
-    return g_keys_buffered > 0;
 }
 
-void read_key() {
-    if (g_keys_buffered > 0) {
-        --g_keys_buffered;
-        ++g_result.keys_read;
-    }
-}
+void on_read_key() {}
 
-void exit_to_dos(std::uint8_t code) {
+void on_exit(std::uint8_t code) {
     g_result.exit_code = code;
     std::longjmp(g_exit, 1);
 }
 
-}  // namespace platform
+}  // namespace memory_pc

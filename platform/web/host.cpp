@@ -1,12 +1,10 @@
-// The intro in a browser page: the platform functions over memory, shown on
-// the page's canvas once per browser frame.
+// The intro in a browser page: the memory PC shown on the page's canvas.
 //
-// The display memory and the colour table live here, as on the PC. The
-// colour table is kept as ready RGBA words, converted once when an entry is
-// loaded, so a frame is one table look-up per pixel in WebAssembly and one
-// blit in script (screen.js). The browser owns the loop: main() builds the
-// tables, then runs one pass of the frame loop per requestAnimationFrame.
-// Key and pointer events arrive between frames and fill the keyboard buffer.
+// The colour table is turned into RGBA words when it changes, so a frame is
+// one table look-up per pixel in WebAssembly and one blit in script
+// (screen.js). The browser owns the loop: main() builds the tables, then runs
+// the passes of the frame loop from requestAnimationFrame. Key and pointer
+// events arrive between frames and fill the keyboard buffer.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -15,9 +13,8 @@
 #include <cstring>
 
 #include "driver/intro.h"
-#include "platform/hosted/colour_level.h"
-#include "platform/hosted/host_font.h"
 #include "platform/platform.h"
+#include "platform/shared/memory_pc.h"
 
 // Implemented in screen.js: put 320 x 200 RGBA pixels on the canvas, scaled
 // to 4:3; show the empty black text screen.
@@ -27,16 +24,8 @@ EM_JS(void, screen_exited, (int code), { screenExited(code); });
 
 namespace {
 
-constexpr int kPixels = 320 * 200;
-
-std::uint8_t g_display[kPixels];
-std::uint32_t g_colours[256];  // RGBA bytes in memory order, alpha opaque
-std::uint32_t g_rgba[kPixels];
-std::uint8_t g_mode = platform::kTextMode;
-std::uint32_t g_keys_buffered;
-
-// 6-bit levels to 8 bits, as every host scales them.
-std::uint32_t scale(std::uint8_t level) { return hosted::scale_level(level & 63); }
+std::uint32_t g_rgba_colours[256];  // RGBA bytes in memory order, alpha opaque
+std::uint32_t g_rgba[intro::kPixels];
 
 // Keys that only change what other keys mean put nothing into the keyboard
 // buffer on a PC, so they do not end the intro.
@@ -51,18 +40,18 @@ bool is_modifier_alone(const char* key) {
 }
 
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* event, void*) {
-    if (!is_modifier_alone(event->key)) ++g_keys_buffered;
+    if (!is_modifier_alone(event->key)) memory_pc::press_key();
     return EM_FALSE;  // leave the browser's own shortcuts alone
 }
 
 // A click or a tap stands in for a key where there is no keyboard.
 EM_BOOL on_mouse(int, const EmscriptenMouseEvent*, void*) {
-    ++g_keys_buffered;
+    memory_pc::press_key();
     return EM_FALSE;
 }
 
 EM_BOOL on_touch(int, const EmscriptenTouchEvent*, void*) {
-    ++g_keys_buffered;
+    memory_pc::press_key();
     return EM_FALSE;
 }
 
@@ -72,45 +61,34 @@ void one_frame() {
 
 }  // namespace
 
-namespace platform {
-
-void set_video_mode(std::uint8_t mode) {
-    g_mode = mode;
-    std::memset(g_display, 0, sizeof g_display);
-    if (mode != kMode13h) screen_text_mode();
-}
-
-void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    g_colours[index] = scale(red) | scale(green) << 8 | scale(blue) << 16 | 0xFF000000u;
-}
-
-const std::uint8_t* get_rom_font() { return host_font_8x8; }
-
-std::uint8_t* display_memory() { return g_display; }
+namespace memory_pc {
 
 // Called once per frame, right after the frame was presented: the moment to
 // put it on the canvas.
-bool key_waiting() {
-    if (g_mode == kMode13h) {
-        for (int i = 0; i < kPixels; ++i) g_rgba[i] = g_colours[g_display[i]];
-        screen_show(g_rgba);
+void on_poll() {
+    if (video_mode() != platform::kMode13h) return;
+    const std::uint32_t* rgb = colours();
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t c = rgb[i];
+        g_rgba_colours[i] = (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
     }
-    return g_keys_buffered > 0;
+    const std::uint8_t* screen = display();
+    for (std::size_t i = 0; i < intro::kPixels; ++i) g_rgba[i] = g_rgba_colours[screen[i]];
+    screen_show(g_rgba);
 }
 
-void read_key() {
-    if (g_keys_buffered > 0) --g_keys_buffered;
-}
+void on_read_key() {}
 
 // A page cannot end its process: the loop stops, the runtime shuts down and
 // the page stays as it is, showing the text screen.
-void exit_to_dos(std::uint8_t code) {
+void on_exit(std::uint8_t code) {
+    screen_text_mode();
     emscripten_cancel_main_loop();
     screen_exited(code);
     std::exit(code);
 }
 
-}  // namespace platform
+}  // namespace memory_pc
 
 int main() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);

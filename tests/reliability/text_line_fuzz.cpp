@@ -27,7 +27,7 @@
 #include <initializer_list>
 
 #include "common/types.h"
-#include "platform/hosted/host_font.h"
+#include "platform/shared/host_font.h"
 #include "text/glyph_cells.h"
 #include "text/text_line.h"
 

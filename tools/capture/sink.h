@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/hosted/colour_level.h"
+#include "platform/shared/colour_level.h"
 
 namespace capture {
 

@@ -261,15 +261,15 @@ class CppWriterTest(unittest.TestCase):
     def test_compiles_and_links_to_the_same_bytes(self):
         repo = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, repo)
-        os.makedirs(os.path.join(repo, 'platform', 'hosted'))
-        header = os.path.join(mhf.REPO_ROOT, 'platform', 'hosted', 'host_font.h')
-        shutil.copy(header, os.path.join(repo, 'platform', 'hosted'))
+        os.makedirs(os.path.join(repo, 'platform', 'shared'))
+        header = os.path.join(mhf.REPO_ROOT, 'platform', 'shared', 'host_font.h')
+        shutil.copy(header, os.path.join(repo, 'platform', 'shared'))
         source = os.path.join(repo, 'font.cpp')
         with open(source, 'w', encoding='utf-8') as f:
             f.write(self.render())
         main = os.path.join(repo, 'main.cpp')
         with open(main, 'w') as f:
-            f.write('#include "platform/hosted/host_font.h"\n#include <cstdio>\n'
+            f.write('#include "platform/shared/host_font.h"\n#include <cstdio>\n'
                     'int main() { for (int i = 0; i < 2048; ++i) std::printf("%02x", host_font_8x8[i]); }\n')
         exe = os.path.join(repo, 'dump')
         subprocess.run(['c++', '-std=c++17', '-Wall', '-Wextra', '-Werror', '-I', repo, main, source,

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/desktop/devices.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/output.h"
-#include "platform/terminal/picture.h"
+#include "platform/desktop/terminal/keys.h"
+#include "platform/desktop/terminal/output.h"
+#include "platform/desktop/terminal/picture.h"
 
 namespace terminal {
 namespace {

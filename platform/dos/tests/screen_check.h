@@ -1,4 +1,4 @@
-// platform/dos/check/screen_check.h - does a DOS screenshot show the intro?
+// platform/dos/tests/screen_check.h - does a DOS screenshot show the intro?
 //
 // A screenshot of BBSINTRO.COM (taken at any moment, scaled by whole factors
 // or not) is compared with the headless host's screens, fed in frame order

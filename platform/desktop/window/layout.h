@@ -1,4 +1,4 @@
-// platform/desktop/layout.h - where the 320 x 200 picture goes in a window.
+// platform/desktop/window/layout.h - where the 320 x 200 picture goes in a window.
 //
 // A VGA monitor showed mode 13h at 4:3, each pixel 1.2 times as tall as wide.
 // picture_layout() centres the largest 4:3 rectangle that fits an output of

@@ -1,4 +1,4 @@
-// platform/terminal/picture.h - a 320 x 200 screen as terminal cells.
+// platform/desktop/terminal/picture.h - a 320 x 200 screen as terminal cells.
 //
 // Each cell shows two pixels with the upper half block: its foreground is the
 // upper pixel, its background the lower one. The picture keeps the screen's

@@ -1,5 +1,5 @@
 // Where a keystroke ends: each is followed by typed-ahead bytes that must stay.
-#include "platform/terminal/keys.h"
+#include "platform/desktop/terminal/keys.h"
 
 #include <gtest/gtest.h>
 

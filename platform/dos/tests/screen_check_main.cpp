@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/dos/check/screen_check.h"
+#include "platform/dos/tests/screen_check.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,4 +1,4 @@
-#include "platform/terminal/output.h"
+#include "platform/desktop/terminal/output.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/picture.h"
+#include "platform/desktop/terminal/picture.h"
 
 #include <initializer_list>
 

@@ -19,13 +19,12 @@
 //
 // The vectors are the compiler's (GCC vector extensions): one template serves
 // both widths, compiled once for the x86-64 baseline and once for AVX2.
-#include "platform/hosted/render_relief_x86.h"
-
 #if !defined(__x86_64__)
 #error "render_relief_x86.cpp is for x86-64 builds only"
 #endif
 
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "relief/render_relief.h"
@@ -35,7 +34,6 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace intro {
-namespace x86 {
 namespace {
 
 constexpr int kWindow = 128;
@@ -78,13 +76,13 @@ struct Lanes {
 template <typename V>
 [[gnu::always_inline]] inline V load(const void* p) {
     V v;
-    std::memcpy(&v, p, sizeof v);
+    __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
 
 template <typename V>
 [[gnu::always_inline]] inline void store(void* p, V v) {
-    std::memcpy(p, &v, sizeof v);
+    __builtin_memcpy(p, &v, sizeof v);
 }
 
 // N heights from p in 16-bit lanes: each byte followed by a zero byte. (As a
@@ -145,7 +143,7 @@ template <int N>
         std::uint64_t v = 0;
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) v |= std::uint64_t{map.levels[row.index[c + k]]} << (8 * k);
-        std::memcpy(level + c, &v, 8);
+        __builtin_memcpy(level + c, &v, 8);
     }
     for (; c <= run.hi; ++c) level[c] = map.levels[row.index[c]];
 }
@@ -169,8 +167,8 @@ template <int N>
         levels<N>(run_of(light2, r), map, row, row.level2);
         colours<N>(row, frame.pixels + r * kWidth);
     }
-    std::memset(frame.pixels, kBlack, kWidth);
-    std::memset(frame.pixels + (kHeight - 1) * kWidth, kBlack, kWidth);
+    __builtin_memset(frame.pixels, kBlack, kWidth);
+    __builtin_memset(frame.pixels + (kHeight - 1) * kWidth, kBlack, kWidth);
     for (int r = 0; r < kHeight; ++r) {
         frame.pixels[r * kWidth] = kBlack;
         frame.pixels[r * kWidth + kWidth - 1] = kBlack;
@@ -191,6 +189,7 @@ void render_sse2(FrameBuffer& frame, const HeightMap& heights, const LightMap& m
 
 std::span<const ReliefRenderer> relief_renderers() {
     static const ReliefRenderer renderers[] = {
+        {"portable", render_relief_portable, true},
         {"sse2", render_sse2, true},
         {"avx2", render_avx2, __builtin_cpu_supports("avx2") != 0},
     };
@@ -208,11 +207,9 @@ const ReliefRenderer& chosen_relief_renderer() {
     return chosen;
 }
 
-}  // namespace x86
-
 void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
                    LightPos light1, LightPos light2) {
-    x86::chosen_relief_renderer().render(frame, heights, light_map, light1, light2);
+    chosen_relief_renderer().render(frame, heights, light_map, light1, light2);
 }
 
 }  // namespace intro

@@ -2,7 +2,7 @@
 // enlarged by; each size worked out by hand.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/layout.h"
+#include "platform/desktop/window/layout.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "platform/desktop/devices.h"
-#include "platform/desktop/layout.h"
+#include "platform/desktop/window/layout.h"
 #include "text/board.h"
 
 namespace window {

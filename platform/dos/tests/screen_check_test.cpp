@@ -1,7 +1,7 @@
 // The screenshot checker must accept the intro's screens, torn between two
 // consecutive frames, and a ROM font that draws some characters differently,
 // and refuse anything else.
-#include "platform/dos/check/screen_check.h"
+#include "platform/dos/tests/screen_check.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -12,7 +12,7 @@
 
 #include "driver/intro.h"
 #include "platform/headless/headless.h"
-#include "platform/hosted/host_font.h"
+#include "platform/shared/host_font.h"
 #include "relief/render_relief.h"
 #include "text/glyph_cells.h"
 #include "text/pages.h"

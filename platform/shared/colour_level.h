@@ -1,4 +1,4 @@
-// platform/hosted/colour_level.h - a colour table level at a host's depth.
+// platform/shared/colour_level.h - a colour table level at a host's depth.
 //
 // The intro's colour table holds 6-bit levels (0..63); hosts that show it
 // with 8 bits a component scale each level once, when the table is loaded:

@@ -1,4 +1,4 @@
-// platform/terminal/output.h - the bytes that bring a terminal to a new frame.
+// platform/desktop/terminal/output.h - the bytes that bring a terminal to a new frame.
 //
 // The terminal keeps what it was sent; this keeps a copy (`shown`) and sends
 // only the cells that differ, each as the upper half block U+2580 with its
@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal/picture.h"
+#include "platform/desktop/terminal/picture.h"
 
 namespace terminal {
 

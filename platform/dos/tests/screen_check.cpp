@@ -1,4 +1,4 @@
-#include "platform/dos/check/screen_check.h"
+#include "platform/dos/tests/screen_check.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <set>
 
 #include "common/types.h"
-#include "platform/hosted/host_font.h"
+#include "platform/shared/host_font.h"
 #include "text/pages.h"
 
 namespace dos_check {

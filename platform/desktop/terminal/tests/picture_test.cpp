@@ -1,6 +1,6 @@
 // The picture's fit, its reduction by averaging and the nearest 256-colour
 // entry, against hand-worked values and a plain search.
-#include "platform/terminal/picture.h"
+#include "platform/desktop/terminal/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// platform/terminal/keys.h - where one keystroke ends in a terminal's input.
+// platform/desktop/terminal/keys.h - where one keystroke ends in a terminal's input.
 //
 // A keystroke is one byte (a printable ASCII key, Enter, Ctrl+C, ...), one
 // UTF-8 character, or an escape sequence: ESC alone (the Escape key), ESC [

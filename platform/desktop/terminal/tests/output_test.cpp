@@ -1,6 +1,6 @@
 // The change-only output, replayed on a small model of a terminal that knows
 // just the sequences it may use: what reaches the screen must be the frame.
-#include "platform/terminal/output.h"
+#include "platform/desktop/terminal/output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/keys.h"
+#include "platform/desktop/terminal/keys.h"
 
 namespace terminal {
 namespace {

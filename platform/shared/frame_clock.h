@@ -1,0 +1,60 @@
+// platform/shared/frame_clock.h - when each frame of the intro is due.
+//
+// A PC showed the intro in the 320 x 200 mode, whose display refreshes at
+// 25.175 MHz / (800 x 449) = 70.086 Hz. Hosts with a display of their own
+// (window, terminal, page) keep to that rate whatever their display's own
+// refresh: frame n is due at start + (n - 1) / rate seconds, and at each of
+// the display's refreshes the host shows the newest frame that is due. On a
+// 60 Hz display some frames are computed and never shown; on 144 Hz some are
+// shown twice; the lights lap in 120 / 70.086 = 1.71 s everywhere.
+//
+// The frame loop itself never waits; the host asks the clock whether the
+// frame it just computed is the newest due one (show it, then wait until the
+// next is due) or already overtaken (compute the next at once):
+//
+//   after frame f:  if (clock.due_by(now, f) > f) return;   // not shown
+//                   show(); sleep until clock.due_time(f + 1);
+//
+// A machine that falls behind by more than kMaxLateFrames (a stall, a
+// suspended process) or a clock that goes back does not make the intro catch
+// up in a burst: the clock starts again, with the next frame due at once.
+//
+// Times are seconds on any monotonic clock, as doubles.
+#pragma once
+
+#include <cstdint>
+
+namespace frame_clock {
+
+// The refresh of the 320 x 200 mode, frames per second.
+inline constexpr double kModeRate = 25175000.0 / (800.0 * 449.0);
+
+// How far behind the clock may fall before it starts again rather than
+// catching up.
+inline constexpr std::uint64_t kMaxLateFrames = 4;
+
+class FrameClock {
+public:
+    explicit FrameClock(double rate = kModeRate) : rate_(rate) {}
+
+    // Frame 1 is due at `now`.
+    void start(double now);
+
+    // The newest frame due at `now`, given that `done` frames have been
+    // computed so far. After a stall of more than kMaxLateFrames, or when
+    // `now` lies before frame `done` was due, the clock starts again so that
+    // frame done + 1 is due at `now`.
+    std::uint64_t due_by(double now, std::uint64_t done);
+
+    // When frame `frame` (1, 2, ...) is due.
+    double due_time(std::uint64_t frame) const;
+
+    double rate() const { return rate_; }
+
+private:
+    double rate_;
+    double base_time_ = 0;          // when frame base_frame_ is due
+    std::uint64_t base_frame_ = 1;
+};
+
+}  // namespace frame_clock
