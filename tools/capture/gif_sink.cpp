@@ -26,12 +26,12 @@ struct Rect {
 // The smallest rectangle holding every pixel that differs; 1 x 1 at the
 // origin when none does, since every frame needs an image of its own.
 Rect changed(const std::uint8_t* before, const std::uint8_t* after) {
-    int left = 320, right = -1, top = 200, bottom = -1;
-    for (int y = 0; y < 200; ++y) {
-        const std::uint8_t* a = before + 320 * y;
-        const std::uint8_t* b = after + 320 * y;
-        if (std::memcmp(a, b, 320) == 0) continue;
-        if (top == 200) top = y;
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        const std::uint8_t* a = before + kWidth * y;
+        const std::uint8_t* b = after + kWidth * y;
+        if (std::memcmp(a, b, kWidth) == 0) continue;
+        if (top == kHeight) top = y;
         bottom = y;
         int x = 0;
         while (a[x] == b[x]) ++x;
@@ -64,7 +64,7 @@ public:
         }
         ColorMapObject* map = GifMakeMapObject(256, palette);
         if (map == nullptr) return fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-        const int described = EGifPutScreenDesc(gif_, 320, 200, 8, 0, map);
+        const int described = EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, map);
         GifFreeMapObject(map);
         if (described == GIF_ERROR) return fail(gif_->Error);
 
@@ -81,7 +81,7 @@ public:
     }
 
     bool frame(const std::uint8_t* screen) override {
-        const Rect r = frames_ == 0 ? Rect{0, 0, 320, 200} : changed(previous_, screen);
+        const Rect r = frames_ == 0 ? Rect{0, 0, kWidth, kHeight} : changed(previous_, screen);
 
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
@@ -96,7 +96,7 @@ public:
         }
         for (int y = r.top; y < r.top + r.height; ++y) {
             // giflib takes rows as writable, though it only reads them.
-            std::memcpy(row_, screen + 320 * y + r.left, static_cast<std::size_t>(r.width));
+            std::memcpy(row_, screen + kWidth * y + r.left, static_cast<std::size_t>(r.width));
             if (EGifPutLine(gif_, row_, r.width) == GIF_ERROR) return fail(gif_->Error);
         }
         std::memcpy(previous_, screen, sizeof previous_);
@@ -131,8 +131,8 @@ private:
     PendingFile file_;
     GifFileType* gif_ = nullptr;
     std::uint32_t frames_ = 0;
-    std::uint8_t previous_[64000] = {};
-    GifByteType row_[320] = {};
+    std::uint8_t previous_[kPixels] = {};
+    GifByteType row_[kWidth] = {};
 };
 
 }  // namespace

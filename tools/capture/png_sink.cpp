@@ -21,11 +21,11 @@ bool write_png(std::FILE* out, const png_color* palette, const std::uint8_t* scr
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
-    for (int y = 0; y < 200; ++y) png_write_row(png, screen + 320 * y);
+    for (int y = 0; y < kHeight; ++y) png_write_row(png, screen + kWidth * y);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;

@@ -10,7 +10,7 @@ public:
     explicit RawSink(std::string path) : path_(std::move(path)) {}
     bool begin(const std::uint8_t*, std::uint32_t) override { return file_.open(path_, error_); }
     bool frame(const std::uint8_t* screen) override {
-        if (std::fwrite(screen, 1, 64000, file_.stream()) == 64000) return true;
+        if (std::fwrite(screen, 1, kPixels, file_.stream()) == kPixels) return true;
         error_ = "cannot write " + path_ + ": write failed";
         return false;
     }

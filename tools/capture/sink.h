@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "common/types.h"
 #include "platform/shared/colour_level.h"
 
 namespace capture {
@@ -35,5 +36,8 @@ std::unique_ptr<Sink> make_png_sink(const std::string& path);
 std::unique_ptr<Sink> make_gif_sink(const std::string& path);
 
 using hosted::scale_level;
+using intro::kHeight;
+using intro::kPixels;
+using intro::kWidth;
 
 }  // namespace capture

@@ -19,10 +19,12 @@
 
 #include <cstdint>
 
+#include "common/types.h"
+
 namespace terminal {
 
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
+inline constexpr int kScreenWidth = intro::kWidth;
+inline constexpr int kScreenHeight = intro::kHeight;
 
 // Where the picture stands: cells, 0-based, pixel_rows = 2 * height.
 struct Layout {

@@ -9,6 +9,8 @@
 // Pure arithmetic; sizes below 1 are treated as 1.
 #pragma once
 
+#include "common/types.h"
+
 namespace desktop {
 
 struct Layout {
@@ -33,7 +35,8 @@ constexpr Layout picture_layout(int width, int height) {
     if (l.height < 1) l.height = 1;
     l.x = (width - l.width) / 2;
     l.y = (height - l.height) / 2;
-    const int across = (l.width + 319) / 320, down = (l.height + 199) / 200;
+    const int across = (l.width + intro::kWidth - 1) / intro::kWidth,
+              down = (l.height + intro::kHeight - 1) / intro::kHeight;
     l.factor = across > down ? across : down;
     return l;
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/types.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/window/layout.h"
 #include "text/board.h"
@@ -98,7 +99,7 @@ bool make_enlarged(int factor) {
     if (g_enlarged != nullptr) SDL_DestroyTexture(g_enlarged);
     g_factor = 0;
     g_enlarged = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                   320 * factor, 200 * factor);
+                                   intro::kWidth * factor, intro::kHeight * factor);
     if (g_enlarged == nullptr) return false;
     SDL_SetTextureScaleMode(g_enlarged, SDL_ScaleModeLinear);
     g_factor = factor;
@@ -106,7 +107,7 @@ bool make_enlarged(int factor) {
 }
 
 bool make_screen() {
-    g_screen = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    g_screen = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, intro::kWidth, intro::kHeight);
     if (g_screen == nullptr) return false;
     SDL_SetTextureScaleMode(g_screen, SDL_ScaleModeNearest);
     return true;
@@ -124,7 +125,7 @@ void drop_textures() {
 int max_factor() {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(g_renderer, &info) != 0 || info.max_texture_width <= 0) return 0;
-    const int across = info.max_texture_width / 320, down = info.max_texture_height / 200;
+    const int across = info.max_texture_width / intro::kWidth, down = info.max_texture_height / intro::kHeight;
     return across < down ? across : down;
 }
 
@@ -222,7 +223,7 @@ Opened open(bool full_screen, std::string& error) {
         close();
         return Opened::failed;
     }
-    SDL_SetWindowMinimumSize(g_window, 320, 240);
+    SDL_SetWindowMinimumSize(g_window, intro::kWidth, intro::kWidth * 3 / 4);
 
     g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (g_renderer == nullptr || !make_screen() || !make_enlarged(1)) {
@@ -252,10 +253,10 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(g_screen, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < 200; ++y) {
+        for (int y = 0; y < intro::kHeight; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-            const std::uint8_t* in = screen + 320 * y;
-            for (int x = 0; x < 320; ++x) row[x] = colours[in[x]];
+            const std::uint8_t* in = screen + intro::kWidth * y;
+            for (int x = 0; x < intro::kWidth; ++x) row[x] = colours[in[x]];
         }
         SDL_UnlockTexture(g_screen);
     }

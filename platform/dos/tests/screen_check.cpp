@@ -15,8 +15,8 @@
 namespace dos_check {
 namespace {
 
-constexpr int kW = 320;
-constexpr int kH = 200;
+constexpr int kW = intro::kWidth;
+constexpr int kH = intro::kHeight;
 
 // The intro's colour table by its rule: entry 16a + b is (4a, 4a, 4b), with
 // the text shadow 254 at (16, 16, 16) and the text face 255 at (63, 63, 63).

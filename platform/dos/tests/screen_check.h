@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "common/types.h"
+
 namespace dos_check {
 
 // 320 pixels of three 6-bit levels each in every line, 200 * scale lines:
@@ -28,7 +30,7 @@ namespace dos_check {
 // between them, so each line is compared on its own with row line / scale.
 struct Screen {
     int scale = 1;
-    std::vector<std::uint8_t> levels = std::vector<std::uint8_t>(320 * 200 * 3);
+    std::vector<std::uint8_t> levels = std::vector<std::uint8_t>(intro::kPixels * 3);
 };
 
 // Reads a PNG of 320 x 200 pixels or a whole multiple of it (each pixel

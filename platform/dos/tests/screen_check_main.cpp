@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     dos_check::Matcher matcher(shot);
-    std::vector<std::uint8_t> frame(64000);
+    std::vector<std::uint8_t> frame(intro::kPixels);
     while (std::fread(frame.data(), 1, frame.size(), raw) == frame.size()) matcher.add_frame(frame.data());
     std::fclose(raw);
 
