@@ -7,8 +7,8 @@
 //   open     prepares the device; on failure `error` holds one line saying
 //            what failed and what to try
 //   show     shows a 320 x 200 screen of palette indices with the colour
-//            table as 0xRRGGBB per entry, after waiting for the device's
-//            next refresh (70 Hz where it gives no refresh signal)
+//            table as 0xRRGGBB per entry, paced to the device (the window:
+//            the shared frame clock)
 //   key_waiting / read_key
 //            the keyboard buffer: whether a keystroke waits (it stays), and
 //            taking exactly one out

@@ -3,6 +3,7 @@
 #include "platform/desktop/window/scaler.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -39,25 +40,57 @@ void Scaler::make_taps(std::vector<Tap>& taps, int out_size, int in_size, int fa
     }
 }
 
-// A row blend, the most common work after copying: four pixels at a time
-// where SSE2 is there (every x86-64), each byte widened to 16 bits.
+// The picture's rows go to the display and are not read here again, so they
+// are written with streaming stores where SSE2 is there (every x86-64): no
+// cache line is fetched just to be overwritten, which halves the memory
+// traffic of the largest part of the work.
+namespace {
+
+#if defined(__SSE2__)
+// Pixels up to the first 16-byte boundary of `out`, at most `width`.
+std::size_t unaligned_head(const std::uint32_t* out, std::size_t width) {
+    const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16 / 4;
+    return head < width ? head : width;
+}
+#endif
+
+void copy_row(const std::uint32_t* in, std::uint32_t* out, std::size_t width) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    if (reinterpret_cast<std::uintptr_t>(out) % 4 == 0) {
+        for (const std::size_t head = unaligned_head(out, width); x < head; ++x) out[x] = in[x];
+        for (; x + 4 <= width; x += 4) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+        }
+    }
+#endif
+    std::memcpy(out + x, in + x, (width - x) * sizeof *out);
+}
+
+}  // namespace
+
+// A row blend: four pixels at a time with SSE2, each byte widened to 16 bits.
 void Scaler::blend_rows(const std::uint32_t* a, const std::uint32_t* b, unsigned weight, std::uint32_t* out,
                         std::size_t width) {
     std::size_t x = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight)), take = _mm_set1_epi16(static_cast<short>(weight));
-    for (; x + 4 <= width; x += 4) {
-        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    if (reinterpret_cast<std::uintptr_t>(out) % 4 == 0) {
+        for (const std::size_t head = unaligned_head(out, width); x < head; ++x) out[x] = blend(a[x], b[x], weight);
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+        const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+        // 255 * 256 + 128 overflows a signed lane but not an unsigned one.
         auto mix = [&](__m128i ha, __m128i hb) {
-            // 255 * 256 + 128 overflows a signed lane but not an unsigned one.
-            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(ha, keep), _mm_mullo_epi16(hb, take)), half);
-            return _mm_srli_epi16(sum, 8);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(ha, keep), _mm_mullo_epi16(hb, take)), half), 8);
         };
-        const __m128i low = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
-        const __m128i high = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            const __m128i low = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
+            const __m128i high = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        }
     }
 #endif
     for (; x < width; ++x) out[x] = blend(a[x], b[x], weight);
@@ -80,38 +113,45 @@ void Scaler::resize(int width, int height) {
         }
     }
     make_taps(rows_, layout_.height, intro::kHeight, layout_.factor);
-    wide_rows_.resize(static_cast<std::size_t>(layout_.width) * intro::kHeight);
+    wide_rows_.resize(static_cast<std::size_t>(layout_.width) * 2);
+}
+
+// Picture rows come in order of the screen rows they read, so two screen
+// rows at the picture's width (the one read last and the next) are all that
+// is kept, and they stay in the processor's nearest cache.
+const std::uint32_t* Scaler::wide_row(const std::uint8_t* screen, const std::uint32_t* colours, int y) {
+    const std::size_t width = static_cast<std::size_t>(layout_.width);
+    std::uint32_t* wide = wide_rows_.data() + width * static_cast<std::size_t>(y & 1);
+    if (wide_row_of_[y & 1] == y) return wide;
+    wide_row_of_[y & 1] = y;
+    const std::uint8_t* in = screen + y * intro::kWidth;
+    std::uint32_t* out = wide;
+    for (int x = 0; x < intro::kWidth; ++x) {
+        const std::uint32_t colour = colours[in[x]];
+        for (unsigned n = runs_[x].plain; n > 0; --n) *out++ = colour;
+        if (runs_[x].weight != 0) *out++ = blend(colour, colours[in[x + 1]], runs_[x].weight);
+    }
+    return wide;
 }
 
 void Scaler::draw(const std::uint8_t* screen, const std::uint32_t* colours, std::uint32_t* out,
                   std::ptrdiff_t pitch) {
     const std::size_t width = static_cast<std::size_t>(layout_.width);
-    // Each screen row at the picture's width. Only rows that some picture
-    // row reads are made; with a factor of 2 or more that is all of them.
-    int wanted[intro::kHeight + 1] = {};
-    for (const Tap& row : rows_) wanted[row.from] = 1, wanted[row.from + (row.weight != 0)] = 1;
-    for (int y = 0; y < intro::kHeight; ++y) {
-        if (!wanted[y]) continue;
-        const std::uint8_t* in = screen + y * intro::kWidth;
-        std::uint32_t* wide = wide_rows_.data() + width * static_cast<std::size_t>(y);
-        for (int x = 0; x < intro::kWidth; ++x) {
-            const std::uint32_t colour = colours[in[x]];
-            for (unsigned n = runs_[x].plain; n > 0; --n) *wide++ = colour;
-            if (runs_[x].weight != 0) *wide++ = blend(colour, colours[in[x + 1]], runs_[x].weight);
-        }
-    }
-    // Each picture row: a screen row as it is, or two of them blended.
+    wide_row_of_[0] = wide_row_of_[1] = -1;
     auto* row_out = reinterpret_cast<std::uint8_t*>(out);
     for (const Tap& row : rows_) {
         auto* dest = reinterpret_cast<std::uint32_t*>(row_out);
-        const std::uint32_t* a = wide_rows_.data() + width * row.from;
+        const std::uint32_t* a = wide_row(screen, colours, row.from);
         if (row.weight == 0) {
-            std::memcpy(dest, a, width * sizeof *dest);
+            copy_row(a, dest, width);
         } else {
-            blend_rows(a, a + width, row.weight, dest, width);
+            blend_rows(a, wide_row(screen, colours, row.from + 1), row.weight, dest, width);
         }
         row_out += pitch;
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed rows are complete before the display reads them
+#endif
 }
 
 }  // namespace desktop

@@ -11,7 +11,7 @@
 //
 // A frame then costs one pass over the 200 screen rows at the picture's
 // width, and for each picture row a copy or a blend of two of those rows: no
-// texture upload, no renderer, a few hundred microseconds at 1920 x 1080.
+// texture upload, no renderer, about half a millisecond at 1920 x 1080.
 //
 // Pixels are 32 bits with four 8-bit channels, in any byte order: the colours
 // come in already in the device's format, and blending treats each byte
@@ -67,7 +67,10 @@ private:
     Layout layout_{};
     std::vector<Tap> rows_;
     Run runs_[intro::kWidth] = {};
-    std::vector<std::uint32_t> wide_rows_;  // the 200 screen rows at the picture's width
+    // Screen row y at the picture's width, made once per frame.
+    const std::uint32_t* wide_row(const std::uint8_t* screen, const std::uint32_t* colours, int y);
+    std::vector<std::uint32_t> wide_rows_;  // two of them: rows of even and of odd y
+    int wide_row_of_[2] = {-1, -1};
 };
 
 }  // namespace desktop
