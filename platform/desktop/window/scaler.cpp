@@ -12,6 +12,11 @@
 
 namespace desktop {
 
+bool Scaler::takes(std::uint32_t red_mask, std::uint32_t green_mask, std::uint32_t blue_mask) {
+    auto byte = [](std::uint32_t mask) { return mask == 0xffu || mask == 0xff00u || mask == 0xff0000u || mask == 0xff000000u; };
+    return byte(red_mask) && byte(green_mask) && byte(blue_mask);
+}
+
 std::uint32_t Scaler::blend(std::uint32_t a, std::uint32_t b, unsigned weight) {
     // Two bytes at a time, each in its own 16-bit lane: 255 * 256 + 128 fits.
     const std::uint32_t keep = 256 - weight;

@@ -42,6 +42,10 @@ public:
     void draw(const std::uint8_t* screen, const std::uint32_t* colours, std::uint32_t* out,
               std::ptrdiff_t pitch);
 
+    // Whether 32-bit pixels with these colour masks are four 8-bit
+    // channels, which is what blending them byte by byte needs.
+    static bool takes(std::uint32_t red_mask, std::uint32_t green_mask, std::uint32_t blue_mask);
+
     // One pixel between a and b: each byte a + (b - a) * weight / 256,
     // rounded; weight 0 gives a, 256 gives b.
     static std::uint32_t blend(std::uint32_t a, std::uint32_t b, unsigned weight);

@@ -85,13 +85,6 @@ std::string failure(const char* what, const char* to_try) {
     return std::string(what) + ": " + SDL_GetError() + "; " + to_try;
 }
 
-// Whether the scaler can write a surface's pixels as they are: 32 bits,
-// each colour a whole byte.
-bool four_bytes(const SDL_PixelFormat* f) {
-    auto byte = [](Uint32 mask) { return mask == 0xffu || mask == 0xff00u || mask == 0xff0000u || mask == 0xff000000u; };
-    return f->BytesPerPixel == 4 && byte(f->Rmask) && byte(f->Gmask) && byte(f->Bmask);
-}
-
 void handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
@@ -139,7 +132,8 @@ void draw(const std::uint8_t* screen, const std::uint32_t* colours) {
     }
     const desktop::Layout& l = g_scaler.layout();
     SDL_Rect picture{l.x, l.y, l.width, l.height};
-    if (four_bytes(surface->format)) {
+    if (surface->format->BytesPerPixel == 4 &&
+        desktop::Scaler::takes(surface->format->Rmask, surface->format->Gmask, surface->format->Bmask)) {
         std::uint32_t pixels[256];
         for (int i = 0; i < 256; ++i) {
             pixels[i] = SDL_MapRGB(surface->format, (colours[i] >> 16) & 0xff, (colours[i] >> 8) & 0xff, colours[i] & 0xff);
