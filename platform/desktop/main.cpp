@@ -7,17 +7,19 @@
 #include "driver/intro.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
+#include "platform/shared/board_file.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bbs-intro [--window | --terminal]\n"
+    "Usage: bbs-intro [--window | --terminal] [--board FILE]\n"
     "\n"
     "Shows the VOXELMOON BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
     "\n"
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
     "  --terminal   play in this terminal\n"
+    "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -43,6 +45,14 @@ int main(int argc, char** argv) {
             full_screen = false;
         } else if (arg == "--terminal") {
             in_terminal = true;
+        } else if (arg == "--board") {
+            std::string error;
+            if (i + 1 >= argc) error = "--board needs a board file (try --help)";
+            else if (!board_file::load(argv[++i], error)) error += " (see bbs-intro-board check)";
+            if (!error.empty()) {
+                std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "bbs-intro: unknown argument '%s' (try --help)\n", arg.c_str());
             return 2;
