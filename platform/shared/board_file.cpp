@@ -10,6 +10,13 @@
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0
 #define TOML_ENABLE_FORMATTERS 0
+// toml++ 3.3 states some of its parser's expectations as assertions that an
+// optimised build turns into assumptions; a malformed file ("[" at the end
+// of a line) breaks one, and the code behind it reports the error itself.
+// They are neither asserted nor assumed here.
+#include <toml++/impl/preprocessor.h>
+#undef TOML_ASSERT_ASSUME
+#define TOML_ASSERT_ASSUME(expr) static_assert(true)
 #include <toml++/toml.h>
 
 #include "platform/shared/cp437.h"
@@ -81,6 +88,95 @@ bool find_bad_utf8(std::string_view s, int& line, int& column, unsigned& bad) {
     return false;
 }
 
+// toml++ 3.3 asks whether a character outside ASCII is blank in a way that
+// is undefined for most of them (its table ends in "unreachable"). So toml++
+// is given ASCII only: in one-line basic strings such a character becomes
+// its \u escape, in comments a '?', and anywhere else it is refused. Each
+// line's columns map back to the file's own (`columns`, 1-based).
+struct Ascii {
+    std::string text;
+    std::vector<std::vector<int>> columns;  // per line: the file's column of each column
+    int line = 0, column = 0;               // where a refused character stands
+    std::size_t at = 0;                     // its byte
+    bool refused = false;
+};
+
+Ascii to_ascii(std::string_view s) {
+    enum class In { tokens, comment, basic, literal, long_basic, long_literal } in = In::tokens;
+    Ascii a;
+    a.columns.emplace_back();
+    int line = 1, column = 1;
+    const auto emit = [&](std::string_view out) {
+        for (char c : out) {
+            a.text += c;
+            a.columns.back().push_back(column);
+        }
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            char32_t cp = 0;
+            const int n = decode_utf8(s, i, cp);  // the file is UTF-8: checked before
+            if (in == In::basic || in == In::comment) {
+                char escape[16];
+                std::snprintf(escape, sizeof escape, cp > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(cp));
+                emit(in == In::basic ? escape : "?");
+                i += n, ++column;
+                continue;
+            }
+            a.line = line, a.column = column, a.at = i, a.refused = true;
+            return a;
+        }
+        std::size_t step = 1;
+        switch (in) {
+            case In::tokens:
+                if (c == '#') in = In::comment;
+                if (c == '"') in = s.substr(i, 3) == R"(""")" ? (step = 3, In::long_basic) : In::basic;
+                if (c == '\'') in = s.substr(i, 3) == "'''" ? (step = 3, In::long_literal) : In::literal;
+                break;
+            case In::comment:
+                if (c == '\n') in = In::tokens;
+                break;
+            case In::basic:
+                if (c == '\\' && i + 1 < s.size() && s[i + 1] != '\n' &&
+                    static_cast<unsigned char>(s[i + 1]) < 0x80) {
+                    step = 2;
+                }
+                if (c == '"' || c == '\n') in = In::tokens;
+                break;
+            case In::literal:
+                if (c == '\'' || c == '\n') in = In::tokens;
+                break;
+            case In::long_basic:
+                if (c == '\\' && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0x80) step = 2;
+                if (s.substr(i, 3) == R"(""")") in = In::tokens, step = 3;
+                break;
+            case In::long_literal:
+                if (s.substr(i, 3) == "'''") in = In::tokens, step = 3;
+                break;
+        }
+        for (std::size_t k = i; k < i + step && k < s.size(); ++k) {
+            emit(s.substr(k, 1));
+            if (s[k] == '\n') {
+                ++line, column = 1;
+                a.columns.emplace_back();
+            } else {
+                ++column;
+            }
+        }
+        i += step;
+    }
+    return a;
+}
+
+// The file's own column of toml++'s (line, column).
+int file_column(const Ascii& a, std::size_t line, std::size_t column) {
+    if (line < 1 || line > a.columns.size()) return static_cast<int>(column);
+    const std::vector<int>& cols = a.columns[line - 1];
+    if (column >= 1 && column <= cols.size()) return cols[column - 1];
+    return cols.empty() ? static_cast<int>(column) : cols.back() + static_cast<int>(column - cols.size());
+}
+
 int field_index(std::string_view key) {
     for (int f = 0; f < intro::kBoardFieldCount; ++f) {
         if (key == intro::kBoardFields[f].key) return f;
@@ -143,11 +239,20 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
         problems.push_back({-1, where(name, line, column) + text});
         return false;
     }
-    toml::parse_result parsed = toml::parse(bytes, std::string_view(name));
+    const Ascii ascii = to_ascii(bytes);
+    if (ascii.refused) {
+        char32_t c = 0;
+        const int n = decode_utf8(bytes, ascii.at, c);
+        problems.push_back({-1, where(name, ascii.line, ascii.column) + "'" + std::string(bytes.substr(ascii.at, n)) +
+                                    "' (" + hex_code_point(c) +
+                                    ") outside double quotes: write each entry in double quotes, on one line"});
+        return false;
+    }
+    toml::parse_result parsed = toml::parse(ascii.text, std::string_view(name));
     if (!parsed) {
         const toml::parse_error& e = parsed.error();
         const std::string at = where(name, static_cast<int>(e.source().begin.line),
-                                     static_cast<int>(e.source().begin.column));
+                                     file_column(ascii, e.source().begin.line, e.source().begin.column));
         // toml++ calls a key given twice "cannot redefine existing ... 'key'".
         const std::string_view d = e.description();
         const std::size_t open = d.find("redefine existing") == d.npos ? d.npos : d.find('\'');
@@ -156,7 +261,14 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
             const std::string key(d.substr(open + 1, close - open - 1));
             problems.push_back({-1, at + key + ": given twice; each field may appear once"});
         } else {
-            problems.push_back({-1, at + "not TOML: " + std::string(d)});
+            // toml++ quotes what it saw, a line break included: keep one line.
+            std::string said;
+            for (char c : d) {
+                if (c == '\n') said += "\\n";
+                else if (c == '\r') said += "\\r";
+                else said += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+            }
+            problems.push_back({-1, at + "not TOML: " + said});
         }
         return false;
     }
@@ -164,7 +276,7 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
     for (auto&& [key, node] : parsed.table()) {
         const int f = field_index(key.str());
         const auto& at = f < 0 ? key.source().begin : node.source().begin;
-        const int l = static_cast<int>(at.line), c = static_cast<int>(at.column);
+        const int l = static_cast<int>(at.line), c = file_column(ascii, at.line, at.column);
         if (f < 0) {
             found.push_back({l, c, {-1, where(name, l, c) + "unknown field '" + std::string(key.str()) +
                                             "': bbs-intro-board new writes a file with every field"}});
