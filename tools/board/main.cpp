@@ -134,13 +134,18 @@ int command_check(const std::string& path) {
     return 0;
 }
 
-// The BBSINTRO.COM that the build puts beside this program.
+// The BBSINTRO.COM that the build puts beside this program, or that an
+// installation keeps in share/bbs-intro/.
 std::string template_beside_tool() {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return "BBSINTRO.COM";
     std::string dir(self, static_cast<std::size_t>(n));
-    return dir.substr(0, dir.rfind('/') + 1) + "BBSINTRO.COM";
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    struct stat st;
+    const std::string installed = dir + "../share/bbs-intro/BBSINTRO.COM";
+    if (::stat((dir + "BBSINTRO.COM").c_str(), &st) != 0 && ::stat(installed.c_str(), &st) == 0) return installed;
+    return dir + "BBSINTRO.COM";
 }
 
 int command_com(const std::string& path, const std::string& out_path, std::string template_path) {
