@@ -18,8 +18,10 @@ import tempfile
 EXPECTED_FILES = {
     './usr/bin/bbs-intro': 0o755,
     './usr/bin/bbs-intro-capture': 0o755,
+    './usr/bin/bbs-intro-board': 0o755,
     './usr/share/man/man1/bbs-intro.1.gz': 0o644,
     './usr/share/man/man1/bbs-intro-capture.1.gz': 0o644,
+    './usr/share/man/man1/bbs-intro-board.1.gz': 0o644,
     './usr/share/bbs-intro/BBSINTRO.COM': 0o644,
     './usr/share/bbs-intro/web/index.html': 0o644,
     './usr/share/bbs-intro/web/intro.js': 0o644,
@@ -28,7 +30,7 @@ EXPECTED_FILES = {
     './usr/share/doc/bbs-intro/copyright': 0o644,
     './usr/share/doc/bbs-intro/changelog.gz': 0o644,
 }
-PROGRAMS = ['bbs-intro', 'bbs-intro-capture']
+PROGRAMS = ['bbs-intro', 'bbs-intro-capture', 'bbs-intro-board']
 
 failures = []
 

@@ -8,12 +8,13 @@
 #include "driver/intro.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
+#include "platform/shared/board_file.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bbs-intro [--window | --terminal]\n"
-    "       bbs-intro --screensaver [-root | -window-id ID | -window]\n"
+    "Usage: bbs-intro [--window | --terminal] [--board FILE]\n"
+    "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
     "\n"
     "Shows the VOXELMOON BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
     "  -root        as a module, in $XSCREENSAVER_WINDOW or the root window\n"
     "  -window-id ID  as a module, in the window ID (decimal or 0x hex)\n"
     "  -window      as a module, in a window of its own\n"
+    "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -66,6 +68,14 @@ int main(int argc, char** argv) {
         } else if (arg == "-window") {
             saver = true;
             target.kind = screensaver::Target::own;
+        } else if (arg == "--board") {
+            std::string error;
+            if (i + 1 >= argc) error = "--board needs a board file (try --help)";
+            else if (!board_file::load(argv[++i], error)) error += " (see bbs-intro-board check)";
+            if (!error.empty()) {
+                std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "bbs-intro: unknown argument '%s' (try --help)\n", arg.c_str());
             return 2;
