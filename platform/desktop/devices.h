@@ -7,15 +7,16 @@
 //   open     prepares the device; on failure `error` holds one line saying
 //            what failed and what to try
 //   show     shows a 320 x 200 screen of palette indices with the colour
-//            table as 0xRRGGBB per entry, after waiting for the device's
-//            next refresh (70 Hz where it gives no refresh signal)
+//            table as 0xRRGGBB per entry, at once (a window whose renderer
+//            syncs to the display returns after its next refresh)
 //   key_waiting / read_key
 //            the keyboard buffer: whether a keystroke waits (it stays), and
 //            taking exactly one out
 //   close    puts the device back as it was; safe to call more than once
 //
-// The frame loop never waits: show() is called from key_waiting(), once per
-// frame, after the frame has been presented.
+// The frame loop never waits: the host (host.h) calls show() from
+// key_waiting(), after a frame has been presented, for the frames that its
+// frame clock says are to be shown, and runs the next pass when it is due.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ enum class Opened { ok, no_display, failed };
 
 Opened open(bool full_screen, std::string& error);
 void show(const std::uint8_t* screen, const std::uint32_t* colours);
+// Whether show() waits for the display's refresh: the renderer syncs to it
+// and its presents have not been seen to come back at once.
+bool waits_for_refresh();
 bool key_waiting();
 void read_key();
 void close();

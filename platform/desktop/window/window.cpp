@@ -1,8 +1,9 @@
 // The window device of bbs-intro, on SDL2: full screen with the pointer
 // hidden (or a resizable 960 x 720 window), the screen at 4:3 between black
 // bars, enlarged by a whole factor without smoothing and then shrunk smoothly
-// to the picture's size. show() waits for the display's refresh when the
-// renderer really syncs to it, else it paces itself to 70 Hz.
+// to the picture's size. show() presents at once; where the renderer really
+// syncs to the display's refresh, the present waits for it. The host's frame
+// clock decides which frames are shown and when.
 //
 // Keyboard: a key press that would put a keystroke into the PC's keyboard
 // buffer adds one to a count of waiting keystrokes; Shift, Ctrl, Alt, the
@@ -17,7 +18,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "common/types.h"
 #include "platform/desktop/devices.h"
@@ -28,10 +28,6 @@ namespace window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The refresh of the 320 x 200 mode, for hosts that give no refresh signal.
-constexpr Clock::duration kVgaRefresh =
-    std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / 70));
 
 // Presents that come back faster than this on average, over kProbeFrames,
 // show that the renderer's vsync waits for nothing.
@@ -51,7 +47,6 @@ unsigned g_keys = 0;  // keystrokes waiting
 bool g_vsync = false;  // the renderer waits for the refresh itself
 int g_probed = 0;
 Clock::time_point g_probe_start;
-Clock::time_point g_next_refresh;
 
 volatile std::sig_atomic_t g_signal = 0;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -160,16 +155,8 @@ void poll() {
     }
 }
 
-// Waits for the next 70 Hz tick when the renderer does not wait itself, and
-// watches a renderer that claims to wait for proof that it does.
-void pace_before_present() {
-    if (g_vsync) return;
-    const Clock::time_point now = Clock::now();
-    if (g_next_refresh < now - kVgaRefresh) g_next_refresh = now;  // fell behind: start afresh
-    std::this_thread::sleep_until(g_next_refresh);
-    g_next_refresh += kVgaRefresh;
-}
-
+// Watches a renderer that claims to wait for the refresh for proof that it
+// does.
 void watch_vsync_after_present() {
     if (!g_vsync || g_probed > kProbeFrames) return;
     if (g_probed++ == 0) {
@@ -177,7 +164,6 @@ void watch_vsync_after_present() {
     } else if (g_probed > kProbeFrames) {
         if (Clock::now() - g_probe_start < kFastestRefresh * kProbeFrames) {
             g_vsync = false;  // no refresh signal behind it
-            g_next_refresh = Clock::now();
         }
     }
 }
@@ -234,7 +220,6 @@ Opened open(bool full_screen, std::string& error) {
     SDL_RendererInfo info;
     g_vsync = SDL_GetRendererInfo(g_renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     g_probed = 0;
-    g_next_refresh = Clock::now();
     g_keys = 0;
     g_refused_factor = 0;
 
@@ -282,10 +267,11 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
         const SDL_Rect picture{l.x, l.y, l.width, l.height};
         SDL_RenderCopy(g_renderer, g_screen, nullptr, &picture);
     }
-    pace_before_present();
     SDL_RenderPresent(g_renderer);
     watch_vsync_after_present();
 }
+
+bool waits_for_refresh() { return g_vsync; }
 
 bool key_waiting() {
     poll();
