@@ -6,13 +6,15 @@
 
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
+#include "text/board.h"
 
 namespace {
 
+// A printf format: %s is the board's name (text/board.h).
 constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display]\n"
     "\n"
-    "Shows the VOXELMOON BBS intro full screen until a key is pressed.\n"
+    "Shows the %s BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
     "\n"
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::printf(kUsage, board::name);
             return 0;
         }
         if (arg == "--version") {

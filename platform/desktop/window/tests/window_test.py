@@ -11,6 +11,7 @@ Usage: window_test.py BBS_INTRO BBS_INTRO_CAPTURE CLOSE_REQUEST [TEST ...]
 Exit status 77 (skipped) when Xvfb, xdotool or xwd are missing.
 """
 import os
+import re
 import shutil
 import signal
 import struct
@@ -359,6 +360,11 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(version.returncode, 0)
         self.assertTrue(version.stdout.startswith("bbs-intro "), version.stdout)
         self.assertIn("--rate", help_.stdout)
+        # It names the board that text/board.h holds.
+        board_h = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "text", "board.h")
+        with open(board_h) as f:
+            name = re.search(r'\bname\[\] = "([^"]*)"', f.read()).group(1)
+        self.assertIn("Shows the %s BBS intro" % name, help_.stdout)
         for args in (["--fast"], ["--rate"], ["--rate", "0"], ["--rate", "1001"], ["--rate", "fast"],
                      ["--rate=70x"], ["--rate", "nan"], ["--rate", "inf"]):
             with self.subTest(args=args):
