@@ -1,5 +1,6 @@
 // bbs-intro: the intro full screen in a window, or in the terminal when no
 // display can be opened.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@ constexpr const char* kUsage =
     "Without a display it plays in the terminal.\n"
     "\n"
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
+    "               (and never in the terminal)\n"
     "  --terminal   play in this terminal\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
@@ -24,49 +26,57 @@ constexpr const char* kUsage =
     "Exit status: 1 when the intro ends (any key, or closing the window),\n"
     "2 when it cannot start.\n";
 
+int fail(const std::string& line) {
+    std::fprintf(stderr, "bbs-intro: %s\n", line.c_str());
+    return 2;
+}
+
+// --help and --version: a text that did not reach standard output is an error.
+int print(const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool full_screen = true;
+    bool window_only = false;
     bool in_terminal = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::puts("bbs-intro " INTRO_VERSION);
-            return 0;
-        }
+        if (arg == "--help" || arg == "-h") return print(kUsage);
+        if (arg == "--version") return print("bbs-intro " INTRO_VERSION "\n");
         if (arg == "--window") {
-            full_screen = false;
+            window_only = true;
         } else if (arg == "--terminal") {
             in_terminal = true;
         } else {
-            std::fprintf(stderr, "bbs-intro: unknown argument '%s' (try --help)\n", arg.c_str());
-            return 2;
+            return fail("unknown argument '" + arg + "' (try --help)");
         }
     }
+    if (window_only && in_terminal) return fail("--window and --terminal exclude each other: give one (try --help)");
 
-    std::string error;
+    std::string no_display;  // why no window could be opened, when falling back
     if (!in_terminal) {
-        switch (window::open(full_screen, error)) {
+        std::string error;
+        switch (window::open(!window_only, error)) {
             case window::Opened::ok:
                 desktop::use_device(desktop::Device::window);
                 intro::run_intro();
             case window::Opened::failed:
-                std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
-                return 2;
+                return fail(error);
             case window::Opened::no_display:
-                break;  // play in the terminal instead
+                if (window_only) {
+                    return fail("cannot open a window: no display (" + error +
+                                "); start it in a desktop session, or set DISPLAY to a running display");
+                }
+                no_display = error;  // play in the terminal instead
+                break;
         }
     }
-    std::string terminal_error;
-    if (!terminal::open(terminal_error)) {
-        if (!error.empty()) std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
-        std::fprintf(stderr, "bbs-intro: %s\n", terminal_error.c_str());
-        return 2;
+    std::string error;
+    if (!terminal::open(error)) {
+        return fail(no_display.empty() ? error : "no display for a window (" + no_display + "), and " + error);
     }
     desktop::use_device(desktop::Device::terminal);
     intro::run_intro();
