@@ -6,7 +6,8 @@
 // scaled onto the page's canvas without smoothing, so every screen pixel
 // becomes a crisp block (1 : 1.2, the 4:3 picture of a 320 x 200 mode). After
 // the text mode is set the canvas shows the empty black text screen. When
-// the window changes size the canvas is fitted again and redrawn.
+// the window changes size the canvas is fitted again and redrawn. Opened as a
+// file, the page shows in words how to serve it instead.
 var screenCanvas = document.getElementById('screen');
 var screenContext = screenCanvas.getContext('2d', {alpha: false});
 var screenFrame = document.createElement('canvas');
@@ -58,3 +59,9 @@ function screenExited(code) {
 
 window.addEventListener('resize', screenFit);
 screenFit();
+
+// Opened as a file, the page cannot load intro.wasm: it says how to serve it.
+if (location.protocol === 'file:') {
+  screenCanvas.style.display = 'none';
+  document.getElementById('served-only').hidden = false;
+}
