@@ -11,12 +11,13 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "platform/shared/board_file.h"
 #include "tools/capture/sink.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bbs-intro-capture --frames N [--first K] OUTPUT\n"
+    "Usage: bbs-intro-capture --frames N [--first K] [--board FILE] OUTPUT\n"
     "\n"
     "Runs the intro's frame loop without a display and writes the screens of\n"
     "frames K to K+N-1 (K defaults to 1, the first frame). Each screen is the\n"
@@ -36,6 +37,7 @@ constexpr const char* kUsage =
     "  --first K    the first frame to write (1 to 100000000, default 1); the\n"
     "               screens repeat every 1920 frames, so the run starts at the\n"
     "               same screen within the first 1920, frame (K - 1) mod 1920 + 1\n"
+    "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -146,6 +148,13 @@ int main(int argc, char** argv) {
             if (seen) usage_error(std::string(option) + " may be given only once");
             seen = true;
             (is_frames ? frames : first) = parse_count(option, value);
+        } else if (arg == "--board") {
+            std::string error;
+            if (i + 1 >= argc) usage_error("--board needs a board file");
+            if (!board_file::load(argv[++i], error)) {
+                std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());
+                return 2;
+            }
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option '" + arg + "'");
         } else if (!output.empty()) {
