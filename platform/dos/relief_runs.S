@@ -50,14 +50,20 @@
 .endm
 
 // ESI = end, EBP = the frame at end, EDI = -count; EAX, EDX upper halves 0.
-.macro  START
+// The loops do two pixels a pass (the second one's displacements one pixel
+// on); an odd count enters at the second, EDI one lower.
+.macro  START second
         movl    RUN_END(%eax), %esi
         movl    RUN_FRAME_END(%eax), %ebp
         movl    RUN_COUNT(%eax), %edi
         negl    %edi
         xorl    %eax, %eax
         xorl    %edx, %edx
-        jmp     1f                      // the patched bytes are fetched afresh
+        testl   $1, %edi
+        jz      1f
+        decl    %edi
+        jmp     \second                 // jumps also fetch the patched bytes afresh
+1:      jmp     1f
 1:
 .endm
 
@@ -69,30 +75,43 @@
         retl
 .endm
 
+// Patches the displacement of the instruction before label `at` (and of its
+// copy for the second pixel, `delta` bytes on) with field `field` of the block.
+.macro  PATCH field, at, delta=0
+        movl    \field(%eax), %ecx
+        movl    %ecx, \at\()_0 - 4
+        .if \delta
+        addl    $\delta, %ecx
+        .endif
+        movl    %ecx, \at\()_1 - 4
+.endm
+
 // One light alone; `op` makes its level the colour.
+.macro  ONE_PIXEL name, n, op:vararg
+        movsbl  g_relief_ny2+\n(%esi,%edi), %ecx
+        movsbl  g_relief_nnx+\n(%esi,%edi), %ebx
+        movw    0x12345678(%ecx), %ax
+.Lrow_\name\()_\n:
+        addw    0x12345678(%ebx,%edi,2), %ax
+.Lcolumn_\name\()_\n:
+        movb    0x12345678(%eax), %al
+.Lmap_\name\()_\n:
+        \op
+        movb    %al, %ds:\n(%ebp,%edi)
+.endm
+
 .macro  ONE_LIGHT name, op:vararg
         .globl  \name
         .type   \name, @function
 \name:
         ENTER
-        movl    RUN_ROW1(%eax), %ecx
-        movl    %ecx, .Lrow_\name - 4
-        movl    RUN_COLUMN1(%eax), %ecx
-        movl    %ecx, .Lcolumn_\name - 4
-        movl    RUN_LIGHT_MAP(%eax), %ecx
-        movl    %ecx, .Lmap_\name - 4
-        START
-2:      movsbl  g_relief_ny2(%esi,%edi), %ecx
-        movsbl  g_relief_nnx(%esi,%edi), %ebx
-        movw    0x12345678(%ecx), %ax
-.Lrow_\name:
-        addw    0x12345678(%ebx,%edi,2), %ax
-.Lcolumn_\name:
-        movb    0x12345678(%eax), %al
-.Lmap_\name:
-        \op
-        movb    %al, (%ebp,%edi)
-        incl    %edi
+        PATCH   RUN_ROW1, .Lrow_\name
+        PATCH   RUN_COLUMN1, .Lcolumn_\name, 2
+        PATCH   RUN_LIGHT_MAP, .Lmap_\name
+        START   3f
+2:      ONE_PIXEL \name, 0, \op
+3:      ONE_PIXEL \name, 1, \op
+        addl    $2, %edi
         jnz     2b
         LEAVE
         .size   \name, . - \name
@@ -101,40 +120,40 @@
         ONE_LIGHT relief_run_high, andb $0xF0, %al
         ONE_LIGHT relief_run_low, shrb $4, %al
 
+.macro  BOTH_PIXEL n
+        movsbl  g_relief_ny2+\n(%esi,%edi), %ecx
+        movsbl  g_relief_nnx+\n(%esi,%edi), %ebx
+        movw    0x12345678(%ecx), %ax
+.Lrow1_\n:
+        movw    0x12345678(%ecx), %dx
+.Lrow2_\n:
+        addw    0x12345678(%ebx,%edi,2), %ax
+.Lcolumn1_\n:
+        addw    0x12345678(%ebx,%edi,2), %dx
+.Lcolumn2_\n:
+        movb    0x12345678(%eax), %al
+.Lmap1_\n:
+        movb    0x12345678(%edx), %ah
+.Lmap2_\n:
+        shrw    $4, %ax
+        movb    g_relief_colours(%eax), %al
+        movb    %al, %ds:\n(%ebp,%edi)
+.endm
+
         .globl  relief_run_both
         .type   relief_run_both, @function
 relief_run_both:
         ENTER
-        movl    RUN_ROW1(%eax), %ecx
-        movl    %ecx, .Lrow1 - 4
-        movl    RUN_ROW2(%eax), %ecx
-        movl    %ecx, .Lrow2 - 4
-        movl    RUN_COLUMN1(%eax), %ecx
-        movl    %ecx, .Lcolumn1 - 4
-        movl    RUN_COLUMN2(%eax), %ecx
-        movl    %ecx, .Lcolumn2 - 4
-        movl    RUN_LIGHT_MAP(%eax), %ecx
-        movl    %ecx, .Lmap1 - 4
-        movl    %ecx, .Lmap2 - 4
-        START
-2:      movsbl  g_relief_ny2(%esi,%edi), %ecx
-        movsbl  g_relief_nnx(%esi,%edi), %ebx
-        movw    0x12345678(%ecx), %ax
-.Lrow1:
-        movw    0x12345678(%ecx), %dx
-.Lrow2:
-        addw    0x12345678(%ebx,%edi,2), %ax
-.Lcolumn1:
-        addw    0x12345678(%ebx,%edi,2), %dx
-.Lcolumn2:
-        movb    0x12345678(%eax), %al
-.Lmap1:
-        movb    0x12345678(%edx), %ah
-.Lmap2:
-        shrw    $4, %ax
-        movb    g_relief_colours(%eax), %al
-        movb    %al, (%ebp,%edi)
-        incl    %edi
+        PATCH   RUN_ROW1, .Lrow1
+        PATCH   RUN_ROW2, .Lrow2
+        PATCH   RUN_COLUMN1, .Lcolumn1, 2
+        PATCH   RUN_COLUMN2, .Lcolumn2, 2
+        PATCH   RUN_LIGHT_MAP, .Lmap1
+        PATCH   RUN_LIGHT_MAP, .Lmap2
+        START   3f
+2:      BOTH_PIXEL 0
+3:      BOTH_PIXEL 1
+        addl    $2, %edi
         jnz     2b
         LEAVE
         .size   relief_run_both, . - relief_run_both
