@@ -1,9 +1,11 @@
 // The platform functions of BBSINTRO.COM: the video BIOS (interrupt 10h), the
 // VGA colour table (ports 3C8h, 3C9h), mode-13h memory at A0000h, the keyboard
-// BIOS (interrupt 16h) and DOS (interrupt 21h).
-// Pointers are 32-bit offsets from DS (platform/dos/dos.h). Every BIOS call keeps all 32-bit
-// registers around it, since some BIOSes change BP or the upper halves
-// (the font query returns values, so it keeps them by clobbers instead).
+// BIOS (interrupt 16h) and DOS (interrupt 21h); the DOS calls of dos.h.
+//
+// Pointers are 32-bit offsets from DS (platform/dos/dos.h). Every BIOS call
+// keeps all 32-bit registers around it, since some BIOSes change BP or the
+// upper halves (the font query returns values, so it keeps them by clobbers
+// instead).
 #include <cstdint>
 
 #include "platform/dos/dos.h"
