@@ -11,13 +11,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bbs-intro [--window | --terminal]\n"
+    "Usage: bbs-intro [--window | --terminal] [--terminal-graphics=MODE]\n"
     "\n"
     "Shows the VOXELMOON BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
     "\n"
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
     "  --terminal   play in this terminal\n"
+    "  --terminal-graphics=auto|kitty|sixel|blocks\n"
+    "               how the terminal shows the picture: auto (the default) asks\n"
+    "               the terminal and uses kitty graphics, sixel or half blocks\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -29,6 +32,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     bool full_screen = true;
     bool in_terminal = false;
+    terminal::Choice graphics = terminal::Choice::automatic;
+    constexpr char kGraphicsOption[] = "--terminal-graphics=";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -43,6 +48,12 @@ int main(int argc, char** argv) {
             full_screen = false;
         } else if (arg == "--terminal") {
             in_terminal = true;
+        } else if (arg.rfind(kGraphicsOption, 0) == 0) {
+            if (!terminal::parse_choice(arg.c_str() + sizeof kGraphicsOption - 1, graphics)) {
+                std::fprintf(stderr, "bbs-intro: unknown terminal graphics in '%s': use auto, kitty, sixel or blocks\n",
+                             arg.c_str());
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "bbs-intro: unknown argument '%s' (try --help)\n", arg.c_str());
             return 2;
@@ -63,7 +74,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string terminal_error;
-    if (!terminal::open(terminal_error)) {
+    if (!terminal::open(graphics, terminal_error)) {
         if (!error.empty()) std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
         std::fprintf(stderr, "bbs-intro: %s\n", terminal_error.c_str());
         return 2;
