@@ -11,12 +11,13 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "platform/shared/board_file.h"
 #include "tools/capture/sink.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bbs-intro-capture --frames N [--first K] OUTPUT\n"
+    "Usage: bbs-intro-capture --frames N [--first K] [--board FILE] OUTPUT\n"
     "\n"
     "Runs the intro's frame loop without a display and writes the screens of\n"
     "frames K to K+N-1 (K defaults to 1, the first frame). Each screen is the\n"
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --frames N   how many frames to write (1 to 100000000)\n"
     "  --first K    the first frame to write (1 to 100000000, default 1)\n"
+    "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -127,6 +129,13 @@ int main(int argc, char** argv) {
         if (arg == "--frames" || arg == "--first") {
             const unsigned long v = parse_count(arg.c_str(), i + 1 < argc ? argv[++i] : nullptr);
             (arg == "--frames" ? frames : first) = v;
+        } else if (arg == "--board") {
+            std::string error;
+            if (i + 1 >= argc) usage_error("--board needs a board file");
+            if (!board_file::load(argv[++i], error)) {
+                std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());
+                return 2;
+            }
         } else if (arg.rfind("--frames=", 0) == 0) {
             frames = parse_count("--frames", arg.c_str() + 9);
         } else if (arg.rfind("--first=", 0) == 0) {
