@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/terminal/detect.h"
+
 namespace window {
 
 enum class Opened { ok, no_display, failed };
@@ -43,7 +45,8 @@ void close();
 
 namespace terminal {
 
-bool open(std::string& error);
+// `graphics`: what --terminal-graphics asked for (see detect.h).
+bool open(Choice graphics, std::string& error);
 void show(const std::uint8_t* screen, const std::uint32_t* colours);
 bool key_waiting();
 void read_key();

@@ -16,6 +16,7 @@ namespace {
 // A printf format: %s is the board's name (text/board.h).
 constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
+    "                 [--terminal-graphics=MODE]\n"
     "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
     "\n"
     "Shows the %s BBS intro full screen until a key is pressed.\n"
@@ -24,6 +25,9 @@ constexpr const char* kUsage =
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
     "               (and never in the terminal)\n"
     "  --terminal   play in this terminal\n"
+    "  --terminal-graphics=auto|kitty|sixel|blocks\n"
+    "               how the terminal shows the picture: auto (the default) asks\n"
+    "               the terminal and uses kitty graphics, sixel or half blocks\n"
     "  --screensaver\n"
     "               run as an xscreensaver module, in the window named by\n"
     "               $XSCREENSAVER_WINDOW (or a window of its own), until it is\n"
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
     bool saver = argc == 1 && std::getenv("XSCREENSAVER_WINDOW") != nullptr;
     screensaver::Target target;
     desktop::Pacing pacing;
+    terminal::Choice graphics = terminal::Choice::automatic;
+    constexpr char kGraphicsOption[] = "--terminal-graphics=";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -104,6 +110,10 @@ int main(int argc, char** argv) {
             if (!desktop::parse_rate(value, pacing)) {
                 return fail(std::string("--rate takes ") + range + ", not '" + value + "'");
             }
+        } else if (arg.rfind(kGraphicsOption, 0) == 0) {
+            if (!terminal::parse_choice(arg.c_str() + sizeof kGraphicsOption - 1, graphics)) {
+                return fail("unknown terminal graphics in '" + arg + "': use auto, kitty, sixel or blocks");
+            }
         } else {
             return fail("unknown argument '" + arg + "' (try --help)");
         }
@@ -133,7 +143,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    if (!terminal::open(error)) {
+    if (!terminal::open(graphics, error)) {
         return fail(no_display.empty() ? error : "no display for a window (" + no_display + "), and " + error);
     }
     desktop::play(desktop::Device::terminal, pacing);

@@ -1,5 +1,8 @@
-// The terminal device of bbs-intro: each frame drawn with half blocks into
-// the alternate screen, the keyboard read in raw mode.
+// The terminal device of bbs-intro: each frame drawn into the alternate
+// screen as one sixel image, as a kitty graphics image or with half blocks,
+// whichever the terminal can show (detect.h), inside synchronized output
+// (DEC mode 2026) so that no terminal shows half a frame; the keyboard read
+// in raw mode.
 //
 // Everything goes out through the writer (writer.h), which never blocks: a
 // frame the terminal cannot take in at once stays with it, and until its rest
@@ -16,6 +19,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,9 +31,12 @@
 #include <vector>
 
 #include "platform/desktop/devices.h"
+#include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/keys.h"
+#include "platform/desktop/terminal/kitty.h"
 #include "platform/desktop/terminal/output.h"
 #include "platform/desktop/terminal/picture.h"
+#include "platform/desktop/terminal/sixel.h"
 #include "platform/desktop/terminal/writer.h"
 
 namespace terminal {
@@ -37,10 +45,17 @@ namespace {
 constexpr int kMinCols = 40;
 constexpr int kMinRows = 12;
 constexpr int kKeyWaitMs = 50;  // the rest of an escape sequence arrives at once
+constexpr int kDetectMs = 500;  // how long a terminal may take to answer, over ssh too
+// The cell assumed where a terminal that is told to show pixels does not say its own.
+constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 
-// Alternate screen, cursor hidden, no autowrap; and back.
+// Alternate screen, cursor hidden, no autowrap; and back, after ending any
+// image cut short (ST) and synchronized output.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kEndImage[] = "\x1b\\";
+constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kFrameBegins[] = "\x1b[?2026h";
+constexpr char kFrameEnds[] = "\x1b[?2026l";
 
 termios g_saved;                         // the terminal's settings before open()
 termios g_raw;                           // ours while the intro runs
@@ -49,8 +64,20 @@ volatile std::sig_atomic_t g_resized;    // set by SIGWINCH
 volatile std::sig_atomic_t g_continued;  // set by SIGCONT
 
 Colours g_colours = Colours::palette_256;
+Graphics g_graphics = Graphics::blocks;  // the mode chosen at open()
+Graphics g_drawing = Graphics::blocks;   // the mode of the present layout
+// What restore() writes, made by open(); with kitty graphics the images go
+// before the screen does.
+std::string g_leave_text, g_leave_images;
+volatile std::sig_atomic_t g_images_shown;
+int g_cell_width = 0, g_cell_height = 0;  // pixels; 0: not known
 bool g_laid_out = false;
+bool g_clear = false;  // the next frame starts by clearing the screen
 Layout g_layout;
+SixelLayout g_sixel;
+KittyLayout g_kitty;
+int g_kitty_turn = 0;
+std::string g_typed;  // keys typed while the terminal was answering
 std::vector<std::uint32_t> g_pixels;
 std::vector<Cell> g_next;
 std::vector<Cell> g_shown;
@@ -68,7 +95,8 @@ void restore() {
     if (!g_active) return;
     g_active = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);  // TCSANOW: typed-ahead keys stay
-    writer::put_back(kLeave, sizeof kLeave - 1);
+    const std::string& leave = g_images_shown ? g_leave_images : g_leave_text;
+    writer::put_back(leave.data(), leave.size());
     writer::release();
 }
 
@@ -144,26 +172,91 @@ bool terminal_size(int& cols, int& rows) {
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return false;
     cols = ws.ws_col;
     rows = ws.ws_row;
+    // The cell's pixels, where the terminal tells the kernel its own.
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && cols > 0 && rows > 0) {
+        g_cell_width = ws.ws_xpixel / cols;
+        g_cell_height = ws.ws_ypixel / rows;
+    }
     return true;
 }
 
-// Fits the picture to the terminal's present size; the whole screen is
-// cleared to black and every cell will be sent again.
+long long now_ns() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// Fits the picture to the terminal's present size; the next frame clears
+// the whole screen to black and sends every cell again. Where the pixels of
+// a sixel picture do not fit, half blocks stand in until they do.
 void lay_out() {
     int cols = kMinCols, rows = kMinRows;
     terminal_size(cols, rows);
     if (cols < 1) cols = 1;
     if (rows < 1) rows = 1;
+    const int cell_width = g_cell_width > 0 ? g_cell_width : kAssumedCellWidth;
+    const int cell_height = g_cell_height > 0 ? g_cell_height : kAssumedCellHeight;
+    g_drawing = g_graphics;
+    if (g_graphics == Graphics::sixel && !fit_sixel(cols, rows, cell_width, cell_height, g_sixel)) {
+        g_drawing = Graphics::blocks;
+    }
+    if (g_graphics == Graphics::kitty) g_kitty = fit_kitty(cols, rows, cell_width, cell_height);
     g_layout = fit_picture(cols, rows);
     const auto cells = static_cast<std::size_t>(g_layout.width * g_layout.height);
     g_pixels.resize(cells * 2);
     g_next.resize(cells);
     g_shown.assign(cells, Cell{kNotShown, kNotShown});
-    // Whatever of an earlier frame had not gone out is dropped; ESC ends any
-    // sequence the terminal was in the middle of.
+    // Whatever of an earlier frame had not gone out is dropped; ST ends any
+    // image the terminal was in the middle of.
     writer::drop();
-    writer::frame() = g_colours == Colours::true_colour ? "\x1b[0;48;2;0;0;0m\x1b[2J" : "\x1b[0;48;5;16m\x1b[2J";
+    std::string& out = writer::frame();
+    out = kEndImage;
+    if (g_graphics == Graphics::kitty) append_kitty_deletion(out);
+    out += kFrameEnds;
+    g_clear = true;
     g_laid_out = true;
+}
+
+// Asks the terminal what it can show and reads its answers, for at most
+// kDetectMs; keys typed meanwhile are kept in g_typed.
+Answers detect() {
+    writer::put_back(kQueries, sizeof kQueries - 1);
+    ReplyReader reader;
+    const long long deadline = now_ns() + kDetectMs * 1000000LL;
+    while (!reader.answers().attributes) {
+        const long long left_ms = (deadline - now_ns()) / 1000000;
+        if (left_ms <= 0) break;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left_ms));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (p.revents & POLLIN) == 0) break;
+        // One byte at a time: keys typed after the last answer stay unread.
+        std::uint8_t byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) != 1) break;
+        reader.feed(byte, g_typed);
+    }
+    reader.finish(g_typed);
+    return reader.answers();
+}
+
+// The mode to draw in, for `choice`, asking the terminal where it is left
+// to choose or where the pixels are not known.
+Graphics choose_mode(Choice choice, int cols, int rows) {
+    if (choice == Choice::blocks) return Graphics::blocks;
+    const Answers answers = detect();
+    if (g_cell_width <= 0 || g_cell_height <= 0) {
+        if (answers.cell_width > 0 && answers.cell_height > 0) {
+            g_cell_width = answers.cell_width;
+            g_cell_height = answers.cell_height;
+        } else if (answers.width_px > 0 && answers.height_px > 0) {
+            g_cell_width = answers.width_px / cols;
+            g_cell_height = answers.height_px / rows;
+        }
+    }
+    const bool pixels_known = g_cell_width > 0 && g_cell_height > 0;
+    return choose_graphics(choice, answers,
+                           inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM")),
+                           pixels_known);
 }
 
 Colours colours_announced() {
@@ -176,7 +269,7 @@ Colours colours_announced() {
 
 }  // namespace
 
-bool open(std::string& error) {
+bool open(Choice graphics, std::string& error) {
     if (!::isatty(STDOUT_FILENO)) {
         error = "standard output is not a terminal: run bbs-intro in a terminal, without redirecting its output";
         return false;
@@ -209,6 +302,12 @@ bool open(std::string& error) {
 
     g_colours = colours_announced();
     writer::open(STDOUT_FILENO);
+    g_typed.clear();
+    g_images_shown = 0;
+    g_leave_text = std::string(kEndImage) + kLeave;
+    g_leave_images = kEndImage;
+    append_kitty_deletion(g_leave_images);
+    g_leave_images += kLeave;
     install_handlers();
 
     // Raw mode: every key reaches us as it is typed, Ctrl+C included, with no
@@ -219,6 +318,12 @@ bool open(std::string& error) {
     g_raw.c_cc[VMIN] = 1;
     g_raw.c_cc[VTIME] = 0;
     g_continued = 0;
+    g_active = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
+    // Asked in raw mode, so that the answers are neither echoed nor held
+    // back for a whole line.
+    g_graphics = choose_mode(graphics, cols, rows);
+    g_images_shown = g_graphics == Graphics::kitty;
     take_over();
 
     g_laid_out = false;
@@ -238,13 +343,38 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     } else if (!writer::ready()) {
         return;  // still taking in an earlier frame: this one is skipped
     }
-    reduce_picture(screen, colours, g_layout.width, 2 * g_layout.height, g_pixels.data());
-    make_cells(g_pixels.data(), g_layout, g_colours, g_next.data());
-    compose_changes(g_layout, g_colours, g_next.data(), g_shown.data(), writer::frame());
+    std::string& out = writer::frame();
+    const std::size_t before = out.size();
+    out += kFrameBegins;
+    if (g_clear) {
+        out += g_colours == Colours::true_colour ? "\x1b[0;48;2;0;0;0m\x1b[2J" : "\x1b[0;48;5;16m\x1b[2J";
+        g_clear = false;
+    }
+    const std::size_t content = out.size();
+    switch (g_drawing) {
+        case Graphics::sixel:
+            encode_sixel(screen, colours, g_sixel, out);
+            break;
+        case Graphics::kitty:
+            encode_kitty(screen, colours, g_kitty, g_kitty_turn, out);
+            g_kitty_turn = 1 - g_kitty_turn;
+            break;
+        case Graphics::blocks:
+            reduce_picture(screen, colours, g_layout.width, 2 * g_layout.height, g_pixels.data());
+            make_cells(g_pixels.data(), g_layout, g_colours, g_next.data());
+            compose_changes(g_layout, g_colours, g_next.data(), g_shown.data(), out);
+            break;
+    }
+    if (out.size() == content && content == before + sizeof kFrameBegins - 1) {
+        out.resize(before);  // nothing changed: nothing to send
+    } else {
+        out += kFrameEnds;
+    }
     writer::ready();
 }
 
 bool key_waiting() {
+    if (!g_typed.empty()) return true;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     // Input that is left comes first; after it, reading finds the hang-up.
@@ -255,7 +385,18 @@ bool key_waiting() {
 
 void read_key() {
     KeyReader key;
-    bool first = true;
+    // Keys typed while the terminal answered come first; what of them
+    // follows the keystroke is dropped with them.
+    const std::string typed = std::move(g_typed);
+    g_typed.clear();
+    for (char c : typed) {
+        if (key.feed(static_cast<std::uint8_t>(c)) == KeyReader::Next::whole) return;
+    }
+    if (!typed.empty()) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, kKeyWaitMs) <= 0) return;  // the keystroke is whole
+    }
+    bool first = typed.empty();  // nothing read yet: end of input is a hang-up
     for (;;) {
         std::uint8_t byte = 0;
         ssize_t r;

@@ -4,6 +4,7 @@
 #include "platform/dos/tests/screen_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <png.h>
 
 #include <cstring>
@@ -184,7 +185,7 @@ TEST(ScreenCheck, ReadsScaledScreenshotsAndRefusesOtherSizes) {
         image.width = w;
         image.height = h;
         image.format = PNG_FORMAT_RGB;
-        const auto path = (dir / ("dos_screen_check_" + std::to_string(w) + ".png")).string();
+        const auto path = (dir / ("dos_screen_check_" + std::to_string(::getpid()) + "_" + std::to_string(w) + ".png")).string();
         ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
         dos_check::Screen got;
         std::string error;

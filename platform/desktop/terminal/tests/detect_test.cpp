@@ -1,0 +1,133 @@
+// What the terminal's answers say, the keys typed between them, and the mode
+// chosen from them.
+#include "platform/desktop/terminal/detect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace terminal {
+namespace {
+
+struct Read {
+    Answers answers;
+    std::string typed;
+};
+
+Read read_all(const std::string& bytes) {
+    ReplyReader reader;
+    Read r;
+    for (char c : bytes) reader.feed(static_cast<std::uint8_t>(c), r.typed);
+    reader.finish(r.typed);
+    r.answers = reader.answers();
+    return r;
+}
+
+TEST(Replies, EachAnswerSaysWhatItShould) {
+    // xterm -ti vt340: class 63 with sixel (4) among its attributes.
+    Read r = read_all("\x1b[?1;0;256S\x1b[4;408;640t\x1b[6;17;8t\x1b[?63;1;2;4;6;9;15;22c");
+    EXPECT_TRUE(r.answers.attributes);
+    EXPECT_TRUE(r.answers.sixel);
+    EXPECT_FALSE(r.answers.kitty);
+    EXPECT_EQ(r.answers.colour_registers, 256);
+    EXPECT_EQ(r.answers.width_px, 640);
+    EXPECT_EQ(r.answers.height_px, 408);
+    EXPECT_EQ(r.answers.cell_width, 8);
+    EXPECT_EQ(r.answers.cell_height, 17);
+    EXPECT_EQ(r.typed, "");
+
+    // kitty: the graphics query answered OK, no sixel.
+    r = read_all("\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?62;c");
+    EXPECT_TRUE(r.answers.kitty);
+    EXPECT_FALSE(r.answers.sixel);
+    EXPECT_TRUE(r.answers.attributes);
+    EXPECT_EQ(r.typed, "");
+
+    // A graphics error, and a class of 4 (VT132) that is not the attribute.
+    r = read_all("\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?4;6c");
+    EXPECT_FALSE(r.answers.kitty);
+    EXPECT_FALSE(r.answers.sixel);
+    EXPECT_EQ(r.typed, "");
+
+    // tmux answers for itself; a refused register query (status 3) says nothing.
+    r = read_all("\x1b[?1;3;0S\x1b[?1;2c");
+    EXPECT_FALSE(r.answers.sixel);
+    EXPECT_EQ(r.answers.colour_registers, 0);
+    EXPECT_TRUE(r.answers.attributes);
+}
+
+TEST(Replies, KeysTypedBetweenAnswersAreHandedBackInOrder) {
+    const Read r = read_all("q\x1b[4;408;640t\x1b[A\x1b" "x\x1b[6;17;8t\r\x1b[?63;4c");
+    EXPECT_EQ(r.typed, "q\x1b[A\x1bx\r");  // a letter, Up, Alt+x, Enter
+    EXPECT_TRUE(r.answers.sixel);
+    EXPECT_EQ(r.answers.width_px, 640);
+    EXPECT_EQ(r.answers.cell_height, 17);
+}
+
+TEST(Replies, AnUnfinishedSequenceIsTypedInput) {
+    EXPECT_EQ(read_all("\x1b").typed, "\x1b");              // Escape alone
+    EXPECT_EQ(read_all("\x1b[?63;4").typed, "\x1b[?63;4");  // cut off by the time limit
+    EXPECT_FALSE(read_all("\x1b[?63;4").answers.attributes);
+    // A string command that never ends is cut at its limit.
+    const std::string endless = "\x1b_G" + std::string(300, 'A');
+    EXPECT_EQ(read_all(endless).typed, endless);
+}
+
+TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
+    Answers sixel;
+    sixel.attributes = sixel.sixel = true;
+    Answers kitty;
+    kitty.attributes = kitty.kitty = true;
+    Answers both = sixel;
+    both.kitty = true;
+    Answers few_registers = sixel;
+    few_registers.colour_registers = 16;
+    const Answers silent;
+
+    const struct {
+        const char* what;
+        Answers answers;
+        bool multiplexer, pixels;
+        Graphics mode;
+    } cases[] = {
+        {"sixel", sixel, false, true, Graphics::sixel},
+        {"kitty", kitty, false, true, Graphics::kitty},
+        {"both: kitty", both, false, true, Graphics::kitty},
+        {"silent", silent, false, true, Graphics::blocks},
+        {"pixels unknown", both, false, false, Graphics::blocks},
+        {"16 registers", few_registers, false, true, Graphics::blocks},
+        {"multiplexer saying sixel", sixel, true, true, Graphics::sixel},
+        {"multiplexer: no kitty", kitty, true, true, Graphics::blocks},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(choose_graphics(Choice::automatic, c.answers, c.multiplexer, c.pixels), c.mode) << c.what;
+    }
+    // A mode asked for is used whatever the terminal said.
+    EXPECT_EQ(choose_graphics(Choice::sixel, silent, true, false), Graphics::sixel);
+    EXPECT_EQ(choose_graphics(Choice::kitty, silent, true, false), Graphics::kitty);
+    EXPECT_EQ(choose_graphics(Choice::blocks, both, false, true), Graphics::blocks);
+}
+
+TEST(Modes, MultiplexersAndChoices) {
+    EXPECT_TRUE(inside_multiplexer("/tmp/tmux-0/default,1,0", nullptr, "xterm"));
+    EXPECT_TRUE(inside_multiplexer(nullptr, "1234.pts-0.host", "xterm"));
+    EXPECT_TRUE(inside_multiplexer(nullptr, nullptr, "screen-256color"));
+    EXPECT_TRUE(inside_multiplexer(nullptr, nullptr, "tmux-256color"));
+    EXPECT_FALSE(inside_multiplexer("", "", "xterm-256color"));
+    EXPECT_FALSE(inside_multiplexer(nullptr, nullptr, nullptr));
+
+    Choice c = Choice::blocks;
+    EXPECT_TRUE(parse_choice("auto", c));
+    EXPECT_EQ(c, Choice::automatic);
+    EXPECT_TRUE(parse_choice("kitty", c));
+    EXPECT_EQ(c, Choice::kitty);
+    EXPECT_TRUE(parse_choice("sixel", c));
+    EXPECT_EQ(c, Choice::sixel);
+    EXPECT_TRUE(parse_choice("blocks", c));
+    EXPECT_EQ(c, Choice::blocks);
+    EXPECT_FALSE(parse_choice("Sixel", c));
+    EXPECT_FALSE(parse_choice("", c));
+}
+
+}  // namespace
+}  // namespace terminal

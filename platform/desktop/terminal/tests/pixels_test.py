@@ -1,0 +1,430 @@
+#!/usr/bin/env python3
+"""bbs-intro in terminals that show pixels, and how it finds out that they do.
+
+Usage: pixels_test.py BBS_INTRO BBS_INTRO_CAPTURE [--save DIR] [unittest args]
+
+Detection: bbs-intro runs on a pty of its own whose other end, played by the
+test, answers its queries as a terminal would, or stays silent. Each answer
+must give its mode, silence half blocks within the time limit, and neither the
+screen nor the shell may see any of the answers.
+
+Real terminals: xterm as a VT340 with sixel (at 80 x 24 cells, 1:1, and at
+1600 x 1200 pixels, 5:6), mlterm (sixel) and kitty (its graphics protocol)
+run bbs-intro under an Xvfb that the test starts. A screenshot (xwd) is read at
+the centre of every screen pixel; for sixel each must be the headless host's
+screen exactly (the nearest palette entry of the colour seen), for kitty, which
+scales the picture smoothly itself, nearly every one. With --save the
+screenshots are kept as PNGs. Terminals that are missing are skipped.
+"""
+
+import fcntl
+import math
+import os
+import pty
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+import zlib
+
+BBS_INTRO = CAPTURE = SAVE = None
+TIMEOUT = 20.0
+QUERIES = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[14t\x1b[16t\x1b[c"
+SIXEL, KITTY, BLOCKS = b"\x1bP0;1;0q", b"\x1b_Ga=T", "\u2580".encode()
+DETECT_LIMIT = 0.5  # seconds bbs-intro waits for answers
+
+
+def mode_of(output):
+    """The mode of the first frame in the output."""
+    found = [(output.find(mark), name) for mark, name in ((SIXEL, "sixel"), (KITTY, "kitty"), (BLOCKS, "blocks"))]
+    found = [f for f in found if f[0] >= 0]
+    return min(found)[1] if found else None
+
+
+# ---------------------------------------------------------------- a scripted terminal
+
+class FakeTerminal:
+    """bbs-intro on a pty; the test reads what it writes and types for it."""
+
+    def __init__(self, cols=80, rows=24, xpixel=0, ypixel=0, args=("--terminal",), env=None):
+        self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, xpixel, ypixel))
+        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
+                       "COLORTERM": "truecolor"}
+        environment.update(env or {})
+        self.proc = subprocess.Popen([BBS_INTRO] + list(args), stdin=self.slave, stdout=self.slave,
+                                     stderr=self.slave, env=environment, start_new_session=True)
+        self.output = bytearray()
+
+    def read_until(self, check, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while not check(self.output):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("timed out; the output so far ends %r" % bytes(self.output[-200:]))
+            ready, _, _ = select.select([self.master], [], [], min(left, 0.05))
+            if ready:
+                try:
+                    self.output += os.read(self.master, 1 << 16)
+                except OSError:
+                    return
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def finish(self):
+        """Its return code, once it ended, and what was left unread in the
+        terminal's input (what the shell would read next)."""
+        self.read_until(lambda out: out.endswith(b"\x1b[?1049l") and self.proc.poll() is not None)
+        rc = self.proc.wait(timeout=TIMEOUT)
+        flags = fcntl.fcntl(self.slave, fcntl.F_GETFL)
+        fcntl.fcntl(self.slave, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        attrs = termios.tcgetattr(self.slave)
+        attrs[3] &= ~termios.ICANON  # read what is there, a whole line or not
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        try:
+            left = os.read(self.slave, 4096)
+        except BlockingIOError:
+            left = b""
+        return rc, left
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+class Detection(unittest.TestCase):
+    XTERM_ANSWER = b"\x1b[?1;0;256S\x1b[?63;1;2;4;6;9;15;22c"
+    SIZE_ANSWER = b"\x1b[4;408;640t\x1b[6;17;8t"
+
+    def play(self, answer, mode, winsize=(0, 0), env=None, args=("--terminal",)):
+        term = FakeTerminal(xpixel=winsize[0], ypixel=winsize[1], env=env, args=args)
+        try:
+            if answer is not None:
+                term.read_until(lambda out: QUERIES in out)
+                asked = time.monotonic()
+                term.type(answer)
+            else:
+                asked = time.monotonic()
+            term.read_until(lambda out: mode_of(out) is not None)
+            waited = time.monotonic() - asked
+            self.assertEqual(mode_of(term.output), mode)
+            if answer:
+                self.assertNotIn(answer[2:8], term.output, "an answer reached the screen")
+            term.type(b"q" + b"echo left\r")
+            rc, left = term.finish()
+            self.assertEqual(rc, 1)
+            self.assertEqual(left, b"echo left\r", "the shell would not read just what was typed after the key")
+            return term.output, waited
+        finally:
+            term.close()
+
+    def test_each_answer_gives_its_mode(self):
+        cases = [
+            ("xterm as a VT340, pixels in the window size", self.XTERM_ANSWER, (640, 408), None, "sixel"),
+            ("sixel, pixels from CSI 14 t and 16 t", self.SIZE_ANSWER + self.XTERM_ANSWER, (0, 0), None, "sixel"),
+            ("kitty graphics answered OK", b"\x1b_Gi=31;OK\x1b\\" + self.SIZE_ANSWER + b"\x1b[?62;22c", (0, 0),
+             None, "kitty"),
+            ("sixel and kitty: kitty", b"\x1b_Gi=31;OK\x1b\\" + self.XTERM_ANSWER, (640, 408), None, "kitty"),
+            ("no sixel attribute", b"\x1b[?62;22c", (640, 408), None, "blocks"),
+            ("sixel with 16 registers", b"\x1b[?1;0;16S\x1b[?63;4c", (640, 408), None, "blocks"),
+            ("sixel, no pixel size anywhere", self.XTERM_ANSWER, (0, 0), None, "blocks"),
+            ("kitty inside tmux", b"\x1b_Gi=31;OK\x1b\\\x1b[?1;2c", (640, 408), {"TMUX": "/tmp/x,1,0"}, "blocks"),
+            ("tmux that passes sixel on", b"\x1b[?1;2;4c", (640, 408), {"TMUX": "/tmp/x,1,0"}, "sixel"),
+        ]
+        for name, answer, winsize, env, mode in cases:
+            with self.subTest(name):
+                self.play(answer, mode, winsize, env)
+
+    def test_silence_gives_half_blocks_within_the_time_limit(self):
+        _, waited = self.play(None, "blocks", (640, 408))
+        self.assertLess(waited, DETECT_LIMIT + 1.0)
+
+    def test_blocks_asked_for_asks_nothing(self):
+        output, _ = self.play(None, "blocks", (640, 408), args=("--terminal", "--terminal-graphics=blocks"))
+        self.assertNotIn(b"\x1b[c", output)
+
+    def test_a_key_typed_while_it_answers_ends_it_and_no_answer_is_left(self):
+        term = FakeTerminal(xpixel=640, ypixel=408)
+        try:
+            term.read_until(lambda out: QUERIES in out)
+            term.type(b"x" + self.XTERM_ANSWER + b"more")
+            self.assertEqual(term.finish(), (1, b"more"))
+            self.assertEqual(mode_of(term.output), "sixel")  # one frame was still shown
+        finally:
+            term.close()
+
+    def test_kitty_images_are_deleted_before_the_screen_is_given_back(self):
+        output, _ = self.play(b"\x1b_Gi=31;OK\x1b\\\x1b[?62c", "kitty", (640, 408))
+        tail = output[output.rfind(b"\x1b[?2026l\x1b[0m"):]
+        self.assertTrue(tail.endswith(b"\x1b[?25h\x1b[?1049l"))
+        before = output[:len(output) - len(tail)]
+        self.assertTrue(before.endswith(b"\x1b_Ga=d,d=I,q=2,i=1447165953\x1b\\\x1b_Ga=d,d=I,q=2,i=1447165954\x1b\\"),
+                        bytes(before[-120:]))
+
+    def test_every_frame_is_synchronized(self):
+        for answer, mode in ((self.XTERM_ANSWER, "sixel"), (b"\x1b[?62c", "blocks")):
+            with self.subTest(mode):
+                term = FakeTerminal(xpixel=640, ypixel=408)
+                try:
+                    term.read_until(lambda out: QUERIES in out)
+                    term.type(answer)
+                    term.read_until(lambda out: out.count(b"\x1b[?2026l") >= 4)
+                    frames = bytes(term.output).split(b"\x1b[?2026h")[1:4]
+                    for frame in frames:
+                        self.assertIn(SIXEL if mode == "sixel" else BLOCKS, frame)
+                        self.assertIn(b"\x1b[?2026l", frame)
+                finally:
+                    term.close()
+
+
+# ---------------------------------------------------------------- real terminals under Xvfb
+
+def palette():
+    """The intro's colour table, 6-bit levels scaled to 8 bits."""
+    table = [(4 * (e >> 4), 4 * (e >> 4), 4 * (e & 15)) for e in range(256)]
+    table[254] = (16, 16, 16)
+    table[255] = (63, 63, 63)
+    return [tuple((v * 255 + 31) // 63 for v in rgb) for rgb in table]
+
+
+def read_xwd(data):
+    """(width, height, bytes per pixel, bytes per line, pixels) of a ZPixmap
+    dump of a TrueColor visual, blue in the lowest byte."""
+    f = struct.unpack(">25I", data[:100])
+    header, width, height, bits, line = f[0], f[4], f[5], f[11], f[12]
+    if f[2] != 2 or bits not in (24, 32) or f[7] != 0 or f[14:17] != (0xFF0000, 0xFF00, 0xFF):
+        raise ValueError("expected a little-endian 24- or 32-bit TrueColor dump")
+    return width, height, bits // 8, line, data[header + 12 * f[19]:]
+
+
+def sixel_layout(cols, rows, cw, ch):
+    """Scale and origin (pixels in the text area) of the sixel picture, by
+    the rule: the largest step of the ladder (scale_x nearest 5/6 of scale_y
+    in ratio) that fits above the last row, centred, whole cells then
+    pixels."""
+    def scale_x(b):
+        lo = 5 * b // 6
+        return 1 if lo == 0 else min((lo, lo + 1), key=lambda a: abs(math.log(a * 6 / (5 * b))))
+
+    width, usable = cols * cw, (rows - 1) * ch
+    b = 0
+    while 200 * (b + 1) <= usable and 320 * scale_x(b + 1) <= width:
+        b += 1
+    a = scale_x(b)
+    return a, b, (width - 320 * a) // 2, min((rows * ch - 200 * b) // 2, usable - 200 * b)
+
+
+def kitty_layout(cols, rows, cw, ch):
+    """The 4:3 cell area, in pixels of the text area."""
+    w, h = cols * cw, rows * ch
+    w, h = (h * 4 // 3, h) if w * 3 >= h * 4 else (w, w * 3 // 4)
+    c, r = min(cols, round(w / cw)), min(rows, round(h / ch))
+    return (cols - c) // 2 * cw, (rows - r) // 2 * ch, c * cw, r * ch
+
+
+class RealTerminals(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for tool in ("Xvfb", "xwd", "xwininfo"):
+            if shutil.which(tool) is None:
+                raise unittest.SkipTest(tool + " is not installed (scripts/install-deps installs it)")
+        cls.dir = tempfile.mkdtemp(prefix="bbs-intro-pixels-")
+        out = os.path.join(cls.dir, "screens.raw")
+        subprocess.run([CAPTURE, "--frames", "1920", out], check=True, capture_output=True)
+        with open(out, "rb") as f:
+            data = f.read()
+        os.unlink(out)
+        colours = palette()
+        index = {rgb: e for e, rgb in reversed(list(enumerate(colours)))}  # 254 looks like 68: 68 for both
+        canonical = bytes(index[rgb] for rgb in colours)
+        cls.screens = sorted({data[i:i + 64000].translate(canonical) for i in range(0, len(data), 64000)})
+        cls.screen_set = set(cls.screens)
+        cls.colours = colours
+        cls.nearest = {}
+        read_end, write_end = os.pipe()
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1440x24",
+                                     "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            number = pipe.readline().strip().decode()
+        if not number:
+            cls.tearDownClass()
+            raise RuntimeError("Xvfb did not start")
+        cls.env = dict(os.environ, DISPLAY=":" + number, LIBGL_ALWAYS_SOFTWARE="1", COLORTERM="truecolor")
+        cls.env.pop("WAYLAND_DISPLAY", None)
+        cls.env.pop("TMUX", None)
+        cls.env["ASAN_OPTIONS"] = "detect_leaks=0"
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.xvfb.poll() is None:
+            cls.xvfb.terminate()
+            cls.xvfb.wait(timeout=10)
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def code(self, rgb):
+        """The canonical palette entry nearest to a colour seen."""
+        c = self.nearest.get(rgb)
+        if c is None:
+            c = min(range(256), key=lambda e: sum((a - b) ** 2 for a, b in zip(rgb, self.colours[e])))
+            c = self.colours.index(self.colours[c])
+            self.nearest[rgb] = c
+        return c
+
+    def run_terminal(self, name, command, check):
+        """Starts the terminal running bbs-intro (through a script that
+        records the window size and the return code), calls check(shot) on
+        screenshots taken with bbs-intro stopped until it returns true, then
+        ends bbs-intro with a key."""
+        if shutil.which(command[0]) is None:
+            self.skipTest(command[0] + " is not installed (scripts/install-deps installs it)")
+        run = os.path.join(self.dir, name)
+        script = ("import fcntl, os, struct, subprocess, sys, termios\n"
+                  "open(sys.argv[1] + '.size', 'w').write(' '.join(map(str, struct.unpack('HHHH', "
+                  "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))))\n"
+                  "p = subprocess.Popen([sys.argv[2], '--terminal'])\n"
+                  "open(sys.argv[1] + '.pid', 'w').write(str(p.pid))\n"
+                  "open(sys.argv[1] + '.rc', 'w').write(str(p.wait()))\n")
+        with open(run + ".py", "w") as f:
+            f.write(script)
+        terminal = subprocess.Popen(command + [sys.executable, run + ".py", run, BBS_INTRO], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            pid = int(self.wait_for("bbs-intro", lambda: read(run + ".pid")))
+            rows, cols, xpixel, ypixel = map(int, read(run + ".size").split())
+            window = self.wait_for("the window", lambda: self.find_window(terminal.pid, command[0]))
+            ok = False
+            deadline = time.monotonic() + TIMEOUT
+            while not ok and time.monotonic() < deadline:
+                # Continued after a stop, bbs-intro takes the terminal again
+                # and redraws it from a cleared screen: give it a moment.
+                time.sleep(1.0)
+                os.kill(pid, signal.SIGSTOP)
+                time.sleep(0.4)  # the terminal takes in and draws what was sent
+                shot = self.screenshot(window)
+                os.kill(pid, signal.SIGCONT)
+                width, height = shot[0], shot[1]
+                origin = ((width - xpixel) // 2, (height - ypixel) // 2)
+                ok = check(shot, origin, cols, rows, xpixel // cols, ypixel // rows)
+            self.save(shot, name)
+            self.assertTrue(ok, "no screenshot showed an intro screen; the last is " + name + ".png with --save")
+            subprocess.run(["xdotool", "key", "--window", window, "q"], env=self.env, check=True)
+            self.assertEqual(self.wait_for("the end", lambda: read(run + ".rc")), "1")
+        finally:
+            os.killpg(terminal.pid, signal.SIGTERM)
+            terminal.wait(timeout=10)
+
+    def wait_for(self, what, check):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            result = check()
+            if result:
+                return result
+            time.sleep(0.1)
+        self.fail("timed out waiting for " + what)
+
+    def find_window(self, pid, klass):
+        r = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--class", klass],
+                           env=self.env, capture_output=True, text=True)
+        ids = r.stdout.split()
+        return ids[0] if ids else None
+
+    def screenshot(self, window):
+        dump = subprocess.run(["xwd", "-silent", "-id", window], env=self.env, capture_output=True,
+                              timeout=30, check=True).stdout
+        return read_xwd(dump)
+
+    def save(self, shot, name):
+        if not SAVE:
+            return
+        width, height, bpp, line, pixels = shot
+        rows = b"".join(b"\0" + bytes(pixels[y * line + bpp * x + 2 - c] for x in range(width) for c in range(3))
+                        for y in range(height))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+        os.makedirs(SAVE, exist_ok=True)
+        with open(os.path.join(SAVE, name + ".png"), "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+    def sampled(self, shot, x0, y0, w, h):
+        """The canonical entry seen at the centre of each screen pixel of a
+        picture at (x0, y0), w x h pixels of the window."""
+        _, _, bpp, line, pixels = shot
+        out = bytearray(64000)
+        for sy in range(200):
+            y = y0 + (2 * sy + 1) * h // 400
+            for sx in range(320):
+                at = y * line + bpp * (x0 + (2 * sx + 1) * w // 640)
+                out[sy * 320 + sx] = self.code((pixels[at + 2], pixels[at + 1], pixels[at]))
+        return bytes(out)
+
+    def best_share(self, seen):
+        probe = range(0, 64000, 97)
+        best = max(self.screens, key=lambda s: sum(s[i] == seen[i] for i in probe))
+        return sum(a == b for a, b in zip(best, seen)) / 64000
+
+    def check_sixel(self, scale=None):
+        def check(shot, origin, cols, rows, cw, ch):
+            a, b, x, y = sixel_layout(cols, rows, cw, ch)
+            if scale:
+                self.assertEqual((a, b), scale)
+            seen = self.sampled(shot, origin[0] + x, origin[1] + y, 320 * a, 200 * b)
+            return seen in self.screen_set
+        return check
+
+    def test_xterm_vt340_shows_the_exact_picture(self):
+        for name, geometry, size, scale in [("xterm-80x24", "80x24", "10", (1, 1)),
+                                            ("xterm-1600x1200", "200x72", "10", (5, 6))]:
+            with self.subTest(name):
+                self.run_terminal(name, ["xterm", "-ti", "vt340", "-b", "0", "-geometry", geometry,
+                                         "-fa", "DejaVu Sans Mono", "-fs", size,
+                                         "-xrm", "XTerm*numColorRegisters: 256",
+                                         "-xrm", "XTerm*maxGraphicSize: 2000x2000",
+                                         "-xrm", "XTerm*allowSendEvents: true", "-e"],
+                                  self.check_sixel(scale))
+
+    def test_mlterm_shows_the_exact_picture(self):
+        self.run_terminal("mlterm-80x24", ["mlterm", "-g", "80x24", "--sbmod=none", "-e"], self.check_sixel())
+
+    def test_kitty_shows_the_picture_scaled_to_4_3(self):
+        def check(shot, origin, cols, rows, cw, ch):
+            x, y, w, h = kitty_layout(cols, rows, cw, ch)
+            return self.best_share(self.sampled(shot, origin[0] + x, origin[1] + y, w, h)) > 0.9
+
+        self.run_terminal("kitty-80x24", ["kitty", "--config", "NONE", "-o", "initial_window_width=80c",
+                                          "-o", "initial_window_height=24c", "-o", "window_padding_width=0",
+                                          "-o", "font_family=DejaVu Sans Mono"], check)
+
+
+def read(path):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    BBS_INTRO, CAPTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    rest = sys.argv[3:]
+    if rest[:1] == ["--save"]:
+        SAVE, rest = os.path.abspath(rest[1]), rest[2:]
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
