@@ -141,19 +141,19 @@ TEST_F(Capture, PngIsIndexedWithTheScaledColourTable) {
 
 TEST_F(Capture, APeriodLoopsSeamlessly) {
     // The lights lap in 120 frames, the pages turn every 64: 1920 frames on,
-    // the screen comes round to frame 1, and not before the lights have.
-    const auto all = screens(1921);
-    EXPECT_EQ(all[1920], all[0]);
-    EXPECT_NE(all[1919], all[0]);
-    EXPECT_NE(all[120], all[0]) << "the same lights, the other page";
-
+    // the screen comes round to frame 1, and not before.
     const Outcome o = run("--loops 1 --first 2 " + path("period.raw"));
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string raw = slurp(path("period.raw"));
     ASSERT_EQ(raw.size(), 1920u * 64000);
-    EXPECT_TRUE(std::equal(all[1920].begin(), all[1920].end(),
-                           reinterpret_cast<const std::uint8_t*>(raw.data()) + 64000 * 1919))
-        << "frames 2 to 1921";
+    const auto frame = [&](int n) {  // frames 2 to 1921
+        const auto* at = reinterpret_cast<const std::uint8_t*>(raw.data()) + 64000 * (n - 2);
+        return std::vector<std::uint8_t>(at, at + 64000);
+    };
+    const auto first = screens(1)[0];
+    EXPECT_EQ(frame(1921), first);
+    EXPECT_NE(frame(1920), first);
+    EXPECT_NE(frame(121), first) << "the same lights, the other page";
 }
 
 TEST_F(Capture, SeveralPngFramesAreNumbered) {
