@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Checks the Debian package that scripts/package built: its control fields,
+its files and their modes, manual pages that say what --help says, and
+lintian with no error.
+
+    package_test.py DEB VERSION
+"""
+
+import gzip
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+# Every file the package holds, with its mode. A new program or data file
+# adds its line here.
+EXPECTED_FILES = {
+    './usr/bin/bbs-intro': 0o755,
+    './usr/bin/bbs-intro-capture': 0o755,
+    './usr/share/man/man1/bbs-intro.1.gz': 0o644,
+    './usr/share/man/man1/bbs-intro-capture.1.gz': 0o644,
+    './usr/share/bbs-intro/BBSINTRO.COM': 0o644,
+    './usr/share/bbs-intro/web/index.html': 0o644,
+    './usr/share/bbs-intro/web/intro.js': 0o644,
+    './usr/share/bbs-intro/web/intro.wasm': 0o644,
+    './usr/share/doc/bbs-intro/copyright': 0o644,
+    './usr/share/doc/bbs-intro/changelog.gz': 0o644,
+}
+PROGRAMS = ['bbs-intro', 'bbs-intro-capture']
+
+failures = []
+
+
+def check(ok, what):
+    print(('ok: ' if ok else 'FAIL: ') + what)
+    if not ok:
+        failures.append(what)
+
+
+def run(*command):
+    return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+
+
+def check_control(deb, version):
+    fields = dict(re.findall(r'^([\w-]+): (.*)$', run('dpkg-deb', '-f', deb), re.M))
+    arch = run('dpkg', '--print-architecture').strip()
+    for name, want in (('Package', 'bbs-intro'), ('Version', version), ('Architecture', arch)):
+        check(fields.get(name) == want, f'{name} is {want!r} (is {fields.get(name)!r})')
+    depends = [d.split('(')[0].strip() for d in fields.get('Depends', '').split(',')]
+    for library in ('libsdl2-2.0-0', 'libpng16-16', 'libgif7', 'libavformat59', 'libavcodec59', 'libswscale6',
+                    'libc6'):
+        check(library in depends, f'Depends names {library} ({fields.get("Depends")})')
+    dev = [d for d in depends if d.endswith('-dev')]
+    check(not dev, f'Depends names no -dev package ({dev})')
+    check(os.path.basename(deb) == f'bbs-intro_{version}_{arch}.deb', f'file name {os.path.basename(deb)}')
+
+
+def check_files(deb):
+    files = {}
+    for line in run('dpkg-deb', '--contents', deb).splitlines():
+        mode, _, _, _, _, path = line.split(None, 5)
+        if not mode.startswith('d'):
+            files[path] = mode
+    for path, mode in EXPECTED_FILES.items():
+        want = ''.join(c if int(b) else '-' for c, b in zip('rwxrwxrwx', format(mode, '09b')))
+        check(files.get(path) == '-' + want, f'{path} {"-" + want} (is {files.get(path)})')
+    extra = sorted(set(files) - set(EXPECTED_FILES))
+    check(not extra, f'no other file ({extra})')
+
+
+def check_man_pages(deb):
+    """Each page names every option and line of its program's --help."""
+    with tempfile.TemporaryDirectory() as root:
+        run('dpkg-deb', '-x', deb, root)
+        for program in PROGRAMS:
+            help_text = run(os.path.join(root, 'usr', 'bin', program), '--help')
+            with gzip.open(os.path.join(root, 'usr', 'share', 'man', 'man1', program + '.1.gz'), 'rt') as f:
+                page = f.read().replace('\\-', '-')
+            page_words = re.sub(r'\\f.|\\/|\\,', '', page).split()
+            options = set(re.findall(r'--[a-z]+', help_text))
+            missing = [o for o in sorted(options) if not any(o in w for w in page_words)]
+            check(options and not missing, f'{program}.1 names {sorted(options)} (misses {missing})')
+            # The usage line becomes the synopsis, its words in other fonts.
+            sentences = [line.strip() for line in help_text.splitlines()
+                         if len(line.split()) > 4 and not line.startswith('Usage:')]
+            text = ' '.join(page_words)
+            lost = [s for s in sentences if ' '.join(s.split()) not in text]
+            check(not lost, f'{program}.1 holds the lines of --help (lost {lost[:2]})')
+
+
+def check_lintian(deb):
+    result = subprocess.run(['lintian', '--fail-on', 'error', '--info', '--display-info', deb],
+                            capture_output=True, text=True)
+    tags = [line for line in result.stdout.splitlines() if re.match(r'^[EWIPX]: ', line)]
+    for tag in tags:
+        print('  lintian ' + tag)
+    errors = [t for t in tags if t.startswith('E: ')]
+    check(result.returncode == 0 and not errors, f'lintian finds no error ({len(errors)})')
+
+
+def main():
+    deb, version = sys.argv[1], sys.argv[2]
+    check_control(deb, version)
+    check_files(deb)
+    check_man_pages(deb)
+    check_lintian(deb)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
