@@ -174,6 +174,7 @@ class Video(unittest.TestCase):
         try:
             stream = probe(out)
             self.assertEqual((stream["codec_name"], stream["pix_fmt"]), ("h264", "yuv420p"))
+            self.assertEqual((stream["profile"], stream["level"]), ("High", 51))
             self.assertEqual((stream["width"], stream["height"]), (1600, 1200))
             self.assertEqual((stream["r_frame_rate"], stream["avg_frame_rate"]), (RATE, RATE))
             self.assertEqual(int(stream["nb_read_frames"]), COUNT)
