@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "text/board_fields.h"
 #include "text/text_line.h"
 
 // The board's content; a build may name another file with the same fields.
@@ -189,10 +190,77 @@ constexpr bool ink_inside_frame(const TextLine* lines, int count) {
 static_assert(ink_inside_frame(kPage1, kPage1Lines), "a page 1 line would leave the frame");
 static_assert(ink_inside_frame(kPage2, kPage2Lines), "a page 2 line would leave the frame");
 
+// The field table names the places where the builder above put the board's
+// content: each field's run of the records holds its entry, laid out.
+constexpr const char* kBoardEntries[kBoardFieldCount] = {
+    board::name, board::sysop_1_handle, board::sysop_1_group, board::sysop_2_handle,
+    board::sysop_2_group, board::cosysop_1_handle, board::cosysop_1_group, board::cosysop_2_handle,
+    board::cosysop_2_group, board::cosysop_3_handle, board::cosysop_3_group, board::node_1_number,
+    board::node_2_number, board::node_3_entry, board::world_hq_1, board::world_hq_2,
+    board::world_hq_3, board::europe_hq, board::french_hq_1, board::french_hq_2,
+    board::french_hq_3, board::french_hq_4, board::distribution,
+};
+
+constexpr const TextLine& default_record(int page, int record) {
+    return page == 2 ? kPage2[record] : kPage1[record];
+}
+
+constexpr bool fields_match_records() {
+    for (int f = 0; f < kBoardFieldCount; ++f) {
+        const BoardField& field = kBoardFields[f];
+        std::uint8_t entry[kMaxLineChars] = {};
+        const int n = length_of(kBoardEntries[f]);
+        for (int i = 0; i < n; ++i) entry[i] = static_cast<std::uint8_t>(kBoardEntries[f][i]);
+        std::uint8_t laid[kMaxLineChars] = {};
+        lay_out_field(laid, field, entry, n);
+        const TextLine& line = default_record(field.page, field.record);
+        if (field.start + field.width > record_length(line)) return false;
+        for (int i = 0; i < field.width; ++i) {
+            if (line.bytes[2 + field.start + i] != laid[i]) return false;
+        }
+    }
+    return true;
+}
+static_assert(fields_match_records(), "the board field table does not match the pages' records");
+
+// Any entry that fits a field keeps its ink inside the frame: the field's
+// last cell, with its shadow, ends left of column 319.
+constexpr bool fields_inside_frame() {
+    for (const BoardField& field : kBoardFields) {
+        const TextLine& line = default_record(field.page, field.record);
+        const int x = 2 * line.bytes[0] + 8 * (field.start + field.width - 1);
+        if (x + 8 > kWidth - 1 || line.bytes[1] + 8 > kHeight - 1) return false;
+    }
+    return true;
+}
+static_assert(fields_inside_frame(), "a board field would reach past the frame");
+
+constexpr PageRecords default_records() {
+    PageRecords r{};
+    for (int i = 0; i < kPage1Lines; ++i) r.page1[i] = kPage1[i];
+    for (int i = 0; i < kPage2Lines; ++i) r.page2[i] = kPage2[i];
+    return r;
+}
+
 }  // namespace
 
+constinit PageRecords page_records = default_records();
+
+bool set_board_field(int index, const std::uint8_t* codes, int length) {
+    if (index < 0 || index >= kBoardFieldCount) return false;
+    const BoardField& field = kBoardFields[index];
+    if (length < 0 || length > field.width) return false;
+    for (int i = 0; i < length; ++i) {
+        if (codes[i] == 0) return false;
+    }
+    TextLine& line = field.page == 2 ? page_records.page2[field.record] : page_records.page1[field.record];
+    lay_out_field(line.bytes + 2 + field.start, field, codes, length);
+    return true;
+}
+
 TextPage text_page(int page) {
-    return page == 2 ? TextPage{kPage2, kPage2Lines} : TextPage{kPage1, kPage1Lines};
+    return page == 2 ? TextPage{page_records.page2, kPage2Lines}
+                     : TextPage{page_records.page1, kPage1Lines};
 }
 
 void draw_page(FrameBuffer& frame, const GlyphCells& cells, int page) {

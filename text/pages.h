@@ -1,11 +1,13 @@
 // text/pages.h - the two pages of text over the relief.
 //
 // Page 1 presents the board (name, operators, orientation, dial-in nodes),
-// page 2 the groups it serves. Both are constant tables of TextLine records,
-// all at column byte 5 (x = 10), built at compile time from the fixed labels
-// and the board's content (text/board.h). draw_page draws every record of a
-// page in table order, face colour 255 and shadow 254, over whatever the
-// FrameBuffer holds.
+// page 2 the groups it serves. Both are tables of TextLine records, all at
+// column byte 5 (x = 10), built at compile time from the fixed labels and the
+// board's content (text/board.h). draw_page draws every record of a page in
+// table order, face colour 255 and shadow 254, over whatever the FrameBuffer
+// holds. The records drawn are static data that start as those tables; a
+// host may change the board's fields in them (text/board_fields.h) before
+// intro_start, and never after.
 #pragma once
 
 #include "common/types.h"
@@ -20,10 +22,18 @@ struct TextPage {
 inline constexpr int kPage1Lines = 15;
 inline constexpr int kPage2Lines = 16;
 
+// The pages as text/board.h makes them.
 extern const TextLine kPage1[kPage1Lines];
 extern const TextLine kPage2[kPage2Lines];
 
-// The table of page 1 or 2.
+// The records that draw_page draws.
+struct PageRecords {
+    TextLine page1[kPage1Lines];
+    TextLine page2[kPage2Lines];
+};
+extern PageRecords page_records;
+
+// The records of page 1 or 2 as drawn.
 TextPage text_page(int page);
 
 void draw_page(FrameBuffer& frame, const GlyphCells& cells, int page);

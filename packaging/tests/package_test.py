@@ -18,16 +18,19 @@ import tempfile
 EXPECTED_FILES = {
     './usr/bin/bbs-intro': 0o755,
     './usr/bin/bbs-intro-capture': 0o755,
+    './usr/bin/bbs-intro-board': 0o755,
     './usr/share/man/man1/bbs-intro.1.gz': 0o644,
     './usr/share/man/man1/bbs-intro-capture.1.gz': 0o644,
+    './usr/share/man/man1/bbs-intro-board.1.gz': 0o644,
     './usr/share/bbs-intro/BBSINTRO.COM': 0o644,
     './usr/share/bbs-intro/web/index.html': 0o644,
     './usr/share/bbs-intro/web/intro.js': 0o644,
     './usr/share/bbs-intro/web/intro.wasm': 0o644,
+    './usr/share/xscreensaver/config/bbs-intro.xml': 0o644,
     './usr/share/doc/bbs-intro/copyright': 0o644,
     './usr/share/doc/bbs-intro/changelog.gz': 0o644,
 }
-PROGRAMS = ['bbs-intro', 'bbs-intro-capture']
+PROGRAMS = ['bbs-intro', 'bbs-intro-capture', 'bbs-intro-board']
 
 failures = []
 
@@ -48,8 +51,8 @@ def check_control(deb, version):
     for name, want in (('Package', 'bbs-intro'), ('Version', version), ('Architecture', arch)):
         check(fields.get(name) == want, f'{name} is {want!r} (is {fields.get(name)!r})')
     depends = [d.split('(')[0].strip() for d in fields.get('Depends', '').split(',')]
-    for library in ('libsdl2-2.0-0', 'libpng16-16', 'libgif7', 'libavformat59', 'libavcodec59', 'libswscale6',
-                    'libc6'):
+    for library in ('libsdl2-2.0-0', 'libx11-6', 'libxext6', 'libpng16-16', 'libgif7', 'libavformat59',
+                    'libavcodec59', 'libswscale6', 'libc6'):
         check(library in depends, f'Depends names {library} ({fields.get("Depends")})')
     dev = [d for d in depends if d.endswith('-dev')]
     check(not dev, f'Depends names no -dev package ({dev})')

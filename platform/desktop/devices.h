@@ -1,4 +1,7 @@
-// platform/desktop/devices.h - the two devices bbs-intro can show itself on.
+// platform/desktop/devices.h - the devices bbs-intro can show itself on.
+//
+// (The screensaver, a third device, follows below: it shows frames the
+// same way but has no keyboard.)
 //
 // bbs-intro keeps the display memory and the colour table in memory, as the
 // PC did, and hands each finished frame to one device: a window (SDL2) or
@@ -7,8 +10,8 @@
 //   open     prepares the device; on failure `error` holds one line saying
 //            what failed and what to try
 //   show     shows a 320 x 200 screen of palette indices with the colour
-//            table as 0xRRGGBB per entry, after waiting for the device's
-//            next refresh (70 Hz where it gives no refresh signal)
+//            table as 0xRRGGBB per entry, paced to the device (the window:
+//            the shared frame clock)
 //   key_waiting / read_key
 //            the keyboard buffer: whether a keystroke waits (it stays), and
 //            taking exactly one out
@@ -42,3 +45,25 @@ void read_key();
 void close();
 
 }  // namespace terminal
+
+// The screensaver: the intro in a window that xscreensaver (or a test) owns,
+// the root window or a window of its own, until it is stopped. It has no
+// keyboard: keys are the daemon's. A signal or the window's end finishes the
+// process inside show() with status 0.
+namespace screensaver {
+
+struct Target {
+    enum Kind {
+        daemon,  // $XSCREENSAVER_WINDOW, or a window of its own without it
+        given,   // the window whose id is `id` (decimal or 0x hex)
+        root,    // $XSCREENSAVER_WINDOW, or the root window without it
+        own,     // a window of its own
+    } kind = daemon;
+    const char* id = nullptr;
+};
+
+bool open(const Target& target, std::string& error);
+void show(const std::uint8_t* screen, const std::uint32_t* colours);
+void close();
+
+}  // namespace screensaver

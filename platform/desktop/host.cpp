@@ -25,6 +25,10 @@ using desktop::g_device;
 
 void on_poll() {
     bool waiting;
+    if (g_device == Device::screensaver) {
+        screensaver::show(display(), colours());  // keys are the daemon's
+        return;
+    }
     if (g_device == Device::window) {
         window::show(display(), colours());
         waiting = window::key_waiting();
@@ -38,6 +42,7 @@ void on_poll() {
 }
 
 void on_read_key() {
+    if (g_device == Device::screensaver) return;
     if (g_device == Device::window) {
         window::read_key();
     } else {
@@ -46,7 +51,9 @@ void on_read_key() {
 }
 
 void on_exit(std::uint8_t code) {
-    if (g_device == Device::window) {
+    if (g_device == Device::screensaver) {
+        screensaver::close();
+    } else if (g_device == Device::window) {
         window::close();
     } else {
         terminal::close();

@@ -3,7 +3,7 @@
 
 namespace desktop {
 
-enum class Device { window, terminal };
+enum class Device { window, terminal, screensaver };
 
 // Chooses the device (already opened) that the platform functions drive.
 void use_device(Device device);

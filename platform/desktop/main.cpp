@@ -1,34 +1,48 @@
 // bbs-intro: the intro full screen in a window, or in the terminal when no
-// display can be opened.
+// display can be opened, or as an xscreensaver module.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "driver/intro.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
+#include "platform/shared/board_file.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bbs-intro [--window | --terminal]\n"
+    "Usage: bbs-intro [--window | --terminal] [--board FILE]\n"
+    "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
     "\n"
     "Shows the VOXELMOON BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
     "\n"
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
     "  --terminal   play in this terminal\n"
+    "  --screensaver\n"
+    "               run as an xscreensaver module, in the window named by\n"
+    "               $XSCREENSAVER_WINDOW (or a window of its own), until it is\n"
+    "               stopped; keys do not end it, SIGTERM ends it with 0\n"
+    "  -root        as a module, in $XSCREENSAVER_WINDOW or the root window\n"
+    "  -window-id ID  as a module, in the window ID (decimal or 0x hex)\n"
+    "  -window      as a module, in a window of its own\n"
+    "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
     "Exit status: 1 when the intro ends (any key, or closing the window),\n"
-    "2 when it cannot start.\n";
+    "2 when it cannot start; as a module 0 when it is stopped.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool full_screen = true;
     bool in_terminal = false;
+    // The daemon starts its modules with $XSCREENSAVER_WINDOW set.
+    bool saver = argc == 1 && std::getenv("XSCREENSAVER_WINDOW") != nullptr;
+    screensaver::Target target;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -43,6 +57,25 @@ int main(int argc, char** argv) {
             full_screen = false;
         } else if (arg == "--terminal") {
             in_terminal = true;
+        } else if (arg == "--screensaver") {
+            saver = true;
+        } else if (arg == "-root" || arg == "--root") {
+            saver = true;
+            target.kind = screensaver::Target::root;
+        } else if ((arg == "-window-id" || arg == "--window-id") && i + 1 < argc) {
+            saver = true;
+            target = {screensaver::Target::given, argv[++i]};
+        } else if (arg == "-window") {
+            saver = true;
+            target.kind = screensaver::Target::own;
+        } else if (arg == "--board") {
+            std::string error;
+            if (i + 1 >= argc) error = "--board needs a board file (try --help)";
+            else if (!board_file::load(argv[++i], error)) error += " (see bbs-intro-board check)";
+            if (!error.empty()) {
+                std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "bbs-intro: unknown argument '%s' (try --help)\n", arg.c_str());
             return 2;
@@ -50,6 +83,14 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    if (saver) {
+        if (!screensaver::open(target, error)) {
+            std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
+            return 2;
+        }
+        desktop::use_device(desktop::Device::screensaver);
+        intro::run_intro();
+    }
     if (!in_terminal) {
         switch (window::open(full_screen, error)) {
             case window::Opened::ok:

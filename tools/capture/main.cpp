@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "platform/shared/board_file.h"
 #include "tools/capture/sink.h"
 
 namespace {
@@ -43,6 +44,7 @@ constexpr const char* kUsage =
     "  --loops N      write N whole periods of 1920 frames (27.4 s); a period\n"
     "                 loops seamlessly\n"
     "  --first K      the first frame to write (1 to 100000000, default 1)\n"
+    "  --board FILE   show the board of FILE (see bbs-intro-board new)\n"
     "  --scale S      an MP4 S times 1600 x 1200 (1 to 4, default 1)\n"
     "  --every-frame  a GIF of every frame, delays alternating 1 and 2\n"
     "                 hundredths (GIF's nearest to 70 frames a second; many\n"
@@ -153,6 +155,13 @@ int main(int argc, char** argv) {
         if (arg == "--frames" || arg == "--first") {
             const unsigned long v = parse_count(arg.c_str(), i + 1 < argc ? argv[++i] : nullptr);
             (arg == "--frames" ? frames : first) = v;
+        } else if (arg == "--board") {
+            std::string error;
+            if (i + 1 >= argc) usage_error("--board needs a board file");
+            if (!board_file::load(argv[++i], error)) {
+                std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());
+                return 2;
+            }
         } else if (arg.rfind("--frames=", 0) == 0) {
             frames = parse_count("--frames", arg.c_str() + 9);
         } else if (arg.rfind("--first=", 0) == 0) {

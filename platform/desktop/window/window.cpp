@@ -1,8 +1,16 @@
 // The window device of bbs-intro, on SDL2: full screen with the pointer
 // hidden (or a resizable 960 x 720 window), the screen at 4:3 between black
 // bars, enlarged by a whole factor without smoothing and then shrunk smoothly
-// to the picture's size. show() waits for the display's refresh when the
-// renderer really syncs to it, else it paces itself to 70 Hz.
+// to the picture's size. Frames are shown on the shared frame clock.
+//
+// The picture is scaled on the processor (scaler.h) straight into the
+// window's own pixels (SDL's window surface, on X11 an MIT-SHM image), and
+// only the picture's rectangle is sent each frame. A renderer would do the
+// same scaling in two textured passes, which on a software GPU (Mesa's
+// llvmpipe: virtual machines, remote desktops, Xvfb) cost about three cores
+// at 960 x 720; this way the window costs a few per cent of one at
+// 1920 x 1080 wherever it runs. SDL's window surface would itself go through
+// a renderer on X11 unless told not to: it is told not to there.
 //
 // Keyboard: a key press that would put a keystroke into the PC's keyboard
 // buffer adds one to a count of waiting keystrokes; Shift, Ctrl, Alt, the
@@ -13,7 +21,6 @@
 // poll the window is closed and the process ends with 128 + the signal.
 #include <SDL.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -21,37 +28,22 @@
 
 #include "common/types.h"
 #include "platform/desktop/devices.h"
-#include "platform/desktop/window/layout.h"
+#include "platform/desktop/pacing.h"
+#include "platform/desktop/window/scaler.h"
 #include "text/board.h"
 
 namespace window {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The refresh of the 320 x 200 mode, for hosts that give no refresh signal.
-constexpr Clock::duration kVgaRefresh =
-    std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / 70));
-
-// Presents that come back faster than this on average, over kProbeFrames,
-// show that the renderer's vsync waits for nothing.
-constexpr Clock::duration kFastestRefresh = std::chrono::milliseconds(2);
-constexpr int kProbeFrames = 16;
-
 SDL_Window* g_window = nullptr;
-SDL_Renderer* g_renderer = nullptr;
-SDL_Texture* g_screen = nullptr;    // 320 x 200, the colours of one frame
-SDL_Texture* g_enlarged = nullptr;  // 320k x 200k, drawn from g_screen without smoothing
-int g_factor = 0;
-int g_refused_factor = 0;  // the smallest factor the renderer refused, 0 if none
+SDL_Surface* g_surface = nullptr;  // the window's pixels, as last drawn to
+SDL_Surface* g_staging = nullptr;  // the picture in 32 bits, where the window's pixels are not
+int g_width = 0, g_height = 0;
+desktop::Scaler g_scaler;
+desktop::Pacing g_pacing;
 bool g_sdl_started = false;
 
 unsigned g_keys = 0;  // keystrokes waiting
-
-bool g_vsync = false;  // the renderer waits for the refresh itself
-int g_probed = 0;
-Clock::time_point g_probe_start;
-Clock::time_point g_next_refresh;
 
 volatile std::sig_atomic_t g_signal = 0;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -93,42 +85,6 @@ std::string failure(const char* what, const char* to_try) {
     return std::string(what) + ": " + SDL_GetError() + "; " + to_try;
 }
 
-// (Re)creates the enlarged copy for `factor`; false when the renderer refuses.
-bool make_enlarged(int factor) {
-    if (g_enlarged != nullptr && factor == g_factor) return true;
-    if (g_enlarged != nullptr) SDL_DestroyTexture(g_enlarged);
-    g_factor = 0;
-    g_enlarged = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                   intro::kWidth * factor, intro::kHeight * factor);
-    if (g_enlarged == nullptr) return false;
-    SDL_SetTextureScaleMode(g_enlarged, SDL_ScaleModeLinear);
-    g_factor = factor;
-    return true;
-}
-
-bool make_screen() {
-    g_screen = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, intro::kWidth, intro::kHeight);
-    if (g_screen == nullptr) return false;
-    SDL_SetTextureScaleMode(g_screen, SDL_ScaleModeNearest);
-    return true;
-}
-
-void drop_textures() {
-    if (g_enlarged != nullptr) SDL_DestroyTexture(g_enlarged);
-    if (g_screen != nullptr) SDL_DestroyTexture(g_screen);
-    g_enlarged = nullptr;
-    g_screen = nullptr;
-    g_factor = 0;
-}
-
-// The largest whole factor the renderer's textures allow (0: no limit known).
-int max_factor() {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(g_renderer, &info) != 0 || info.max_texture_width <= 0) return 0;
-    const int across = info.max_texture_width / intro::kWidth, down = info.max_texture_height / intro::kHeight;
-    return across < down ? across : down;
-}
-
 void handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
@@ -139,10 +95,9 @@ void handle(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) ++g_keys;
-            break;
-        case SDL_RENDER_DEVICE_RESET:  // every texture is lost: make them again
-            drop_textures();
-            make_screen();
+            // The window's pixels are made anew at the next frame: draw all.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_EXPOSED) g_surface = nullptr;
             break;
         default:
             break;
@@ -160,25 +115,45 @@ void poll() {
     }
 }
 
-// Waits for the next 70 Hz tick when the renderer does not wait itself, and
-// watches a renderer that claims to wait for proof that it does.
-void pace_before_present() {
-    if (g_vsync) return;
-    const Clock::time_point now = Clock::now();
-    if (g_next_refresh < now - kVgaRefresh) g_next_refresh = now;  // fell behind: start afresh
-    std::this_thread::sleep_until(g_next_refresh);
-    g_next_refresh += kVgaRefresh;
-}
-
-void watch_vsync_after_present() {
-    if (!g_vsync || g_probed > kProbeFrames) return;
-    if (g_probed++ == 0) {
-        g_probe_start = Clock::now();
-    } else if (g_probed > kProbeFrames) {
-        if (Clock::now() - g_probe_start < kFastestRefresh * kProbeFrames) {
-            g_vsync = false;  // no refresh signal behind it
-            g_next_refresh = Clock::now();
+// Draws the frame into the window's pixels and sends the picture (the whole
+// window after a resize or an exposure).
+void draw(const std::uint8_t* screen, const std::uint32_t* colours) {
+    SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+    if (surface == nullptr) return;
+    const bool anew = surface != g_surface || surface->w != g_width || surface->h != g_height;
+    if (anew) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        g_scaler.resize(surface->w, surface->h);
+        g_surface = surface;
+        g_width = surface->w;
+        g_height = surface->h;
+        if (g_staging != nullptr) SDL_FreeSurface(g_staging);
+        g_staging = nullptr;
+    }
+    const desktop::Layout& l = g_scaler.layout();
+    SDL_Rect picture{l.x, l.y, l.width, l.height};
+    if (surface->format->BytesPerPixel == 4 &&
+        desktop::Scaler::takes(surface->format->Rmask, surface->format->Gmask, surface->format->Bmask)) {
+        std::uint32_t pixels[256];
+        for (int i = 0; i < 256; ++i) {
+            pixels[i] = SDL_MapRGB(surface->format, (colours[i] >> 16) & 0xff, (colours[i] >> 8) & 0xff, colours[i] & 0xff);
         }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        auto* origin = static_cast<std::uint8_t*>(surface->pixels) + l.y * surface->pitch + l.x * 4;
+        g_scaler.draw(screen, pixels, reinterpret_cast<std::uint32_t*>(origin), surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {  // 16 bits, 10-bit colours, ...: SDL converts the 32-bit picture
+        if (g_staging == nullptr) {
+            g_staging = SDL_CreateRGBSurfaceWithFormat(0, l.width, l.height, 32, SDL_PIXELFORMAT_RGB888);
+            if (g_staging == nullptr) return;
+        }
+        g_scaler.draw(screen, colours, static_cast<std::uint32_t*>(g_staging->pixels), g_staging->pitch);
+        SDL_BlitSurface(g_staging, nullptr, surface, &picture);
+    }
+    if (anew) {
+        SDL_UpdateWindowSurface(g_window);
+    } else {
+        SDL_UpdateWindowSurfaceRects(g_window, &picture, 1);
     }
 }
 
@@ -206,6 +181,12 @@ Opened open(bool full_screen, std::string& error) {
         return Opened::no_display;
     }
     g_sdl_started = true;
+    // X11 shows the window's pixels itself (MIT-SHM); without this SDL would
+    // upload them to a renderer's texture every frame. Other drivers (Wayland,
+    // KMSDRM) have only that way. SDL_FRAMEBUFFER_ACCELERATION still chooses.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
 
     const char* title = board::name[0] != 0 ? board::name : "bbs-intro";
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
@@ -225,66 +206,29 @@ Opened open(bool full_screen, std::string& error) {
     }
     SDL_SetWindowMinimumSize(g_window, intro::kWidth, intro::kWidth * 3 / 4);
 
-    g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (g_renderer == nullptr || !make_screen() || !make_enlarged(1)) {
-        error = failure("cannot draw in the window", "update the graphics driver, or try SDL_RENDER_DRIVER=software");
+    SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+    if (surface == nullptr) {
+        error = failure("cannot draw in the window", "update the graphics driver, or try SDL_FRAMEBUFFER_ACCELERATION=1");
         close();
         return Opened::failed;
     }
-    SDL_RendererInfo info;
-    g_vsync = SDL_GetRendererInfo(g_renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    g_probed = 0;
-    g_next_refresh = Clock::now();
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(g_window);
+    g_surface = nullptr;
+    g_pacing = desktop::Pacing();
     g_keys = 0;
-    g_refused_factor = 0;
 
     if (full_screen) SDL_ShowCursor(SDL_DISABLE);
-    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_renderer);
-    SDL_RenderPresent(g_renderer);
     return Opened::ok;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
-    if (g_renderer == nullptr) return;
+    if (g_window == nullptr) return;
     poll();
-    if (g_screen == nullptr && !make_screen()) return;
-
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(g_screen, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < intro::kHeight; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-            const std::uint8_t* in = screen + intro::kWidth * y;
-            for (int x = 0; x < intro::kWidth; ++x) row[x] = colours[in[x]];
-        }
-        SDL_UnlockTexture(g_screen);
-    }
-
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(g_renderer, &width, &height);
-    const desktop::Layout l = desktop::picture_layout(width, height);
-    const int limit = max_factor();
-    int factor = limit > 0 && l.factor > limit ? limit : l.factor;
-    if (g_refused_factor > 0 && factor >= g_refused_factor) factor = g_refused_factor - 1;
-    while (!make_enlarged(factor) && factor > 1) g_refused_factor = factor--;  // a smaller copy rather than none
-
-    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
-    if (g_enlarged != nullptr && SDL_SetRenderTarget(g_renderer, g_enlarged) == 0) {
-        SDL_RenderCopy(g_renderer, g_screen, nullptr, nullptr);
-        SDL_SetRenderTarget(g_renderer, nullptr);
-        SDL_RenderClear(g_renderer);
-        const SDL_Rect picture{l.x, l.y, l.width, l.height};
-        SDL_RenderCopy(g_renderer, g_enlarged, nullptr, &picture);
-    } else {  // no target textures: straight from the screen, unsmoothed
-        SDL_SetRenderTarget(g_renderer, nullptr);
-        SDL_RenderClear(g_renderer);
-        const SDL_Rect picture{l.x, l.y, l.width, l.height};
-        SDL_RenderCopy(g_renderer, g_screen, nullptr, &picture);
-    }
-    pace_before_present();
-    SDL_RenderPresent(g_renderer);
-    watch_vsync_after_present();
+    if (!g_pacing.frame_computed()) return;  // the clock has passed it: on to the next
+    draw(screen, colours);
+    const double wait = g_pacing.next_due() - desktop::now_seconds();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 
 bool key_waiting() {
@@ -298,10 +242,10 @@ void read_key() {
 }
 
 void close() {
-    drop_textures();
-    if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
+    if (g_staging != nullptr) SDL_FreeSurface(g_staging);
+    g_staging = nullptr;
+    g_surface = nullptr;
     if (g_window != nullptr) SDL_DestroyWindow(g_window);
-    g_renderer = nullptr;
     g_window = nullptr;
     if (g_sdl_started) SDL_Quit();
     g_sdl_started = false;

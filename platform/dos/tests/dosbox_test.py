@@ -188,6 +188,7 @@ def main():
     ap.add_argument("--capture", required=True)
     ap.add_argument("--check", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--board", help="the board file that the program was made from")
     args = ap.parse_args()
     for tool in ("Xvfb", "dosbox", "xdotool"):
         if shutil.which(tool) is None:
@@ -209,7 +210,8 @@ def main():
         frames = None
         if args.case == "run":
             frames = os.path.join(work, "frames.raw")
-            subprocess.run([args.capture, "--frames", str(FULL_CYCLE + 1), frames], check=True)
+            board = ["--board", args.board] if args.board else []
+            subprocess.run([args.capture, *board, "--frames", str(FULL_CYCLE + 1), frames], check=True)
 
         session = Session(work, drive, captures)
         try:
@@ -234,7 +236,8 @@ def run_case(session, drive, frames, args):
             fail("BBSINTRO.COM ended before a key was sent: ERRORLEVEL %s, output %r"
                  % (result(drive), open(os.path.join(drive, "OUT.TXT"), "rb").read()))
         shot = session.screenshot("running.png")
-        check = subprocess.run([args.check, shot, frames], capture_output=True, text=True)
+        check = subprocess.run([args.check, shot, frames, *([args.board] if args.board else [])],
+                               capture_output=True, text=True)
         if check.returncode != 3:
             break
         if time.monotonic() > deadline:

@@ -1,21 +1,27 @@
-// dos-screen-check SCREENSHOT.png FRAMES.raw: does a screenshot of
+// dos-screen-check SCREENSHOT.png FRAMES.raw [BOARD.toml]: does a screenshot of
 // BBSINTRO.COM show the intro? FRAMES.raw holds the headless host's screens
 // of frames 1, 2, 3, ... (bbs-intro-capture's raw output). Prints the frames
 // that the picture matches and any characters that the ROM font draws
 // differently from the host font; exit status 0 when it matches, 1 when not,
 // 2 for bad arguments or unreadable files, 3 when the screen is still black.
+// BOARD.toml names the board file that the program and the frames show.
 #include <cstdio>
 #include <vector>
 
 #include "platform/dos/tests/screen_check.h"
+#include "platform/shared/board_file.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: dos-screen-check SCREENSHOT.png FRAMES.raw\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: dos-screen-check SCREENSHOT.png FRAMES.raw [BOARD.toml]\n", stderr);
         return 2;
     }
     dos_check::Screen shot;
     std::string error;
+    if (argc == 4 && !board_file::load(argv[3], error)) {
+        std::fprintf(stderr, "dos-screen-check: %s\n", error.c_str());
+        return 2;
+    }
     if (!dos_check::load_screenshot(argv[1], shot, error)) {
         std::fprintf(stderr, "dos-screen-check: %s\n", error.c_str());
         return 2;

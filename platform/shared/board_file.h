@@ -1,0 +1,68 @@
+// platform/shared/board_file.h - the board file: the board's content in TOML.
+//
+// A board file holds any of the 23 fields of text/board.h, each a string,
+// flat at the top level (keys as in text/board.h). It is written in UTF-8
+// and mapped to code page 437; a field left out keeps the program's own
+// entry. read_text refuses, each with one line "FILE:LINE:COLUMN: FIELD:
+// what is wrong and what fits":
+//   a file larger than kMaxBytes, one that is not UTF-8 or not TOML (a
+//   duplicated key is not TOML), an unknown key, a value that is not a
+//   string, an entry longer than its field, a control character, or a
+//   character that code page 437 does not have.
+// The hosts and bbs-intro-board share it; load() is what a host calls
+// before intro_start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/types.h"
+#include "text/board_fields.h"
+
+namespace board_file {
+
+inline constexpr std::size_t kMaxBytes = 8192;
+
+struct Entry {
+    bool given = false;  // false: the field keeps the program's own entry
+    int length = 0;
+    std::uint8_t codes[intro::kMaxLineChars] = {};  // code page 437, 1..255
+};
+
+struct Board {
+    Entry fields[intro::kBoardFieldCount];
+};
+
+struct Problem {
+    int field;          // index into kBoardFields, or -1 for the whole file
+    std::string line;   // "FILE:LINE:COLUMN: ...", one line, no newline
+};
+
+// Checks `bytes`, read from the file called `name`. True when every field
+// fits; otherwise false and `problems` lists each refusal in file order.
+bool read_text(std::string_view bytes, const std::string& name, Board& board,
+               std::vector<Problem>& problems);
+
+// Reads the file at `path` and checks it as read_text does.
+bool read_file(const std::string& path, Board& board, std::vector<Problem>& problems);
+
+// Puts every given entry into the records that the pages draw.
+void apply(const Board& board);
+
+// read_file, then apply; on a refusal `error` holds its first line.
+bool load(const std::string& path, std::string& error);
+
+// The program's own entry of field `index` (from text/board.h), in code
+// page 437, without the blanks that fill its field.
+std::string default_entry(int index);
+
+// The entry in UTF-8.
+std::string to_utf8(const std::uint8_t* codes, int length);
+
+// A commented board file holding the program's own board: where to start.
+std::string template_text();
+
+}  // namespace board_file

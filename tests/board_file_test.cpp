@@ -1,0 +1,248 @@
+// The board file: what it accepts, each refusal's one line, code page 437,
+// and a made board on the screens of bbs-intro-capture.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/shared/board_file.h"
+#include "platform/shared/cp437.h"
+#include "tests/reference/render_relief_plain.h"
+#include "tests/tables.h"
+#include "text/pages.h"
+#include "text/text_line.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string cp437_bytes(const board_file::Entry& e) {
+    return std::string(reinterpret_cast<const char*>(e.codes), static_cast<std::size_t>(e.length));
+}
+
+// The one line for `text`, read from a file called "b.toml"; "" when accepted.
+std::string refusal(const std::string& text) {
+    board_file::Board board;
+    std::vector<board_file::Problem> problems;
+    if (board_file::read_text(text, "b.toml", board, problems)) return "";
+    return problems.front().line;
+}
+
+TEST(BoardFile, EachBadFileGetsItsOneLine) {
+    struct Case {
+        const char* what;
+        std::string text, line;
+    };
+    const Case cases[] = {
+        {"too long", "name = \"TENLETTERS\"\n", "b.toml:1:8: name: 10 characters, at most 9 fit"},
+        {"too long after a good field", "sysop_1_handle = \"OK\"\n  world_hq_3 = \"HALCYONS\"\n",
+         "b.toml:2:16: world_hq_3: 8 characters, at most 7 fit"},
+        {"unknown key", "nmae = \"X\"\n",
+         "b.toml:1:1: unknown field 'nmae': bbs-intro-board new writes a file with every field"},
+        {"a table is no field", "[board]\nname = \"X\"\n",
+         "b.toml:1:2: unknown field 'board': bbs-intro-board new writes a file with every field"},
+        {"duplicated key", "name = \"A\"\nname = \"B\"\n",
+         "b.toml:2:8: name: given twice; each field may appear once"},
+        {"not in code page 437", "europe_hq = \"ŁÓDŹ\"\n",
+         "b.toml:1:13: europe_hq: 'Ł' (U+0141) is not in code page 437; letters, digits, punctuation and the "
+         "code page's accented letters and symbols fit"},
+        {"control character by escape", "name = \"A\\tB\"\n",
+         "b.toml:1:8: name: holds the control character U+0009; only printable characters fit"},
+        {"code 0 by escape", "name = \"\\u0000\"\n",
+         "b.toml:1:8: name: holds the control character U+0000; only printable characters fit"},
+        {"C1 control", "name = \"\\u0085\"\n",
+         "b.toml:1:8: name: holds the control character U+0085; only printable characters fit"},
+        {"not a string", "name = 5\n",
+         "b.toml:1:8: name: must be a string in double quotes, e.g. name = \"VOXELMOON\""},
+        {"not UTF-8", "\n# caf\xE9\n", "b.toml:2:6: not UTF-8 (byte 0xE9): save the file as UTF-8"},
+        {"overlong UTF-8", "name = \"\xC0\xAF\"\n", "b.toml:1:9: not UTF-8 (byte 0xC0): save the file as UTF-8"},
+        {"outside double quotes", "sysop_1_group = 'Ω-LABS'\n",
+         "b.toml:1:18: 'Ω' (U+03A9) outside double quotes: write each entry in double quotes, on one line"},
+        {"not TOML, its line break quoted", "a = i\n2", "b.toml:1:6: not TOML: Error while parsing floating-point: expected 'inf', saw 'i\\n'"},
+        {"columns counted in characters", "name = \"ÉÉ\" x\n", "b.toml:1:13: not TOML: Error while parsing key-value pair: expected a comment or whitespace, saw 'x'"},
+        {"not TOML", "name = [\n", "b.toml:1:10: not TOML: Error while parsing array: encountered end-of-file"},
+        {"too large", std::string(board_file::kMaxBytes + 1, '\n'),
+         "b.toml: 8193 bytes; a board file holds at most 8192 bytes"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.line) << c.what;
+}
+
+TEST(BoardFile, FieldsFilledToTheirWidthsFit) {
+    std::string text;
+    for (const intro::BoardField& f : intro::kBoardFields) {
+        text += std::string(f.key) + " = \"" + std::string(f.width - 1, 'W') + "é\"\n";
+    }
+    text.resize(board_file::kMaxBytes, '\n');  // exactly the largest file
+    board_file::Board board;
+    std::vector<board_file::Problem> problems;
+    ASSERT_TRUE(board_file::read_text(text, "b.toml", board, problems)) << problems.front().line;
+    for (int f = 0; f < intro::kBoardFieldCount; ++f) {
+        const int width = intro::kBoardFields[f].width;
+        EXPECT_EQ(cp437_bytes(board.fields[f]), std::string(width - 1, 'W') + "\x82") << intro::kBoardFields[f].key;
+    }
+}
+
+TEST(BoardFile, ReportsEveryFieldThatDoesNotFitInFileOrder) {
+    board_file::Board board;
+    std::vector<board_file::Problem> problems;
+    EXPECT_FALSE(board_file::read_text("world_hq_3 = 'TOO LONG'\nname = \"ΨΨ\"\n", "b.toml", board, problems));
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].field, 16);
+    EXPECT_EQ(problems[1].field, 0);
+    EXPECT_NE(problems[1].line.find("U+03A8"), std::string::npos);
+}
+
+// The upper half of the code page as its chart prints it, and the symbols of
+// codes 1 to 31 and 127.
+TEST(Cp437, MapsTheChartBothWays) {
+    const std::string chart =
+        "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+        "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+    const std::string low = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+    std::vector<std::uint8_t> codes;
+    for (int c = 128; c < 256; ++c) codes.push_back(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(board_file::to_utf8(codes.data(), 128), chart);
+    codes.clear();
+    for (int c = 1; c < 32; ++c) codes.push_back(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(board_file::to_utf8(codes.data(), 31), low);
+    EXPECT_EQ(cp437::to_unicode(127), U'⌂');
+    for (int c = 1; c < 256; ++c) {
+        EXPECT_EQ(cp437::from_unicode(cp437::to_unicode(static_cast<std::uint8_t>(c))), c) << c;
+    }
+    for (char32_t c : {U'\0', U'\t', U'\x7F', U'\x9F', U'Ê', U'€', U'\U0001F600'}) {
+        EXPECT_EQ(cp437::from_unicode(c), 0) << static_cast<unsigned>(c);
+    }
+}
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+Outcome capture(const std::string& args) {
+    const std::string err = (fs::temp_directory_path() / "intro-board-capture.err").string();
+    const int raw = std::system((std::string(CAPTURE_TOOL) + " " + args + " 2>" + err).c_str());
+    std::ifstream in(err);
+    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
+    fs::remove(err);
+    return o;
+}
+
+class BoardScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/intro-board-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+bool same_files(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || std::memcmp(ba.data(), bb.data(), fa.gcount()) != 0) return false;
+    }
+    return !fa && !fb;
+}
+
+TEST_F(BoardScreens, TheProgramsOwnBoardFileChangesNoScreen) {
+    {
+        std::ofstream(path("own.toml")) << board_file::template_text();
+    }
+    ASSERT_EQ(capture("--frames 1920 " + path("plain.raw")).status, 0);
+    const Outcome o = capture("--board " + path("own.toml") + " --frames 1920 " + path("own.raw"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(fs::file_size(path("own.raw")), 1920u * 64000u);
+    EXPECT_TRUE(same_files(path("plain.raw"), path("own.raw")));
+}
+
+TEST_F(BoardScreens, RefusalIsOneLineAndStatus2) {
+    {
+        std::ofstream(path("bad.toml")) << "name = \"TENLETTERS\"\n";
+    }
+    const Outcome o = capture("--board " + path("bad.toml") + " --frames 1 " + path("x.raw"));
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "bbs-intro-capture: " + path("bad.toml") +
+                         ":1:8: name: 10 characters, at most 9 fit (see bbs-intro-board check)\n");
+    EXPECT_FALSE(fs::exists(path("x.raw")));
+}
+
+// The made board's rows as the pages' tables place them, written out here in
+// code page 437: fixed labels, each field at its width, fields left out with
+// the program's own entries. Rows without a field are the program's own.
+struct Row {
+    int page, record;
+    std::string text;
+};
+
+const std::vector<Row>& made_rows() {
+    static const std::vector<Row> rows = {
+        {1, 1, std::string(10, ' ') + "\xAF\xAF" + "  " + " ORBIT\x90  " + " " + "\xAE\xAE" + "  "},
+        {1, 3, " sysops    : \x8FNGSTR\x99M .\xEA-LABS       "},
+        {1, 4, std::string(13, ' ') + "LUMEN    .\xB0\xB1\xB2\xDB CREW   "},
+        {1, 5, " co-sysops : FERRITE  .THIRTEEN-WIDE"},
+        {1, 6, std::string(13, ' ') + "BYTEFOX  .ZAP!"},
+        {1, 7, std::string(13, ' ') + "M\x9AON     .\xE3-RAYS "},
+        {1, 10, "NoDE [1] 1-555-0142 (ALL) USR VI 33.6       "},
+        {1, 11, "NoDE [2] 1-555-0102 (24H) USR V34"},
+        {1, 12, "NoDE [3] 1-555-0199 \x0D  ZOLTRIX VFC "},
+        {2, 2, "ALPHA BETA" + std::string(26, ' ')},
+        {2, 3, std::string(44, ' ')},
+        {2, 4, std::string(8, ' ') + "\x80" + "A VA   & some others      "},
+        {2, 7, std::string(10, ' ') + "NORDLICHT \x92THER   " + "  "},
+        {2, 11, "   \x90TOILE FILANTE" + std::string(18, ' ') + "  "},
+        {2, 16, " ONE,TWO,THREE" + std::string(18, ' ') + "..." + std::string(8, ' ')},
+    };
+    return rows;
+}
+
+TEST_F(BoardScreens, MadeBoardStandsWhereThePagesPutIt) {
+    const Outcome o = capture("--board " PROJECT_DIR "/tests/fixtures/made_board.toml --frames 64 " + path("m.raw"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::ifstream in(path("m.raw"), std::ios::binary);
+    const std::vector<std::uint8_t> raw{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(raw.size(), 64u * 64000u);
+
+    struct Case {
+        int frame, path_index, page;
+    };
+    for (const Case& c : {Case{1, 0, 1}, Case{64, 189, 2}}) {
+        static intro::FrameBuffer fb;
+        reference::render_relief_plain(fb, testing_tables::heights(), testing_tables::light_map(),
+                                       testing_tables::path(1).entries[c.path_index],
+                                       testing_tables::path(2).entries[c.path_index]);
+        const int count = c.page == 1 ? intro::kPage1Lines : intro::kPage2Lines;
+        for (int r = 0; r < count; ++r) {
+            intro::TextLine line = c.page == 1 ? intro::kPage1[r] : intro::kPage2[r];
+            for (const Row& row : made_rows()) {
+                if (row.page != c.page || row.record != r + 1) continue;
+                const int lengths1[] = {28, 0, 36, 35, 36, 27, 30, 4, 4, 44, 33, 35, 3, 37, 36};
+                const int lengths2[] = {42, 36, 44, 35, 8, 35, 30, 9, 29, 42, 37, 43, 42, 29, 37, 43};
+                ASSERT_EQ(row.text.size(), static_cast<std::size_t>(c.page == 1 ? lengths1[r] : lengths2[r]))
+                    << "page " << c.page << " record " << r + 1;
+                std::memset(line.bytes + 2, 0, intro::kMaxLineChars + 1);
+                std::memcpy(line.bytes + 2, row.text.data(), row.text.size());
+            }
+            intro::draw_text_line(fb, testing_tables::host_cells(), line.bytes, 255, 254);
+        }
+        std::vector<std::uint8_t> expected(64000, 0);
+        std::memcpy(expected.data() + 320, fb.pixels + 640, 198 * 320);
+        const std::vector<std::uint8_t> screen(raw.begin() + (c.frame - 1) * 64000, raw.begin() + c.frame * 64000);
+        EXPECT_EQ(screen, expected) << "frame " << c.frame;
+    }
+}
+
+}  // namespace

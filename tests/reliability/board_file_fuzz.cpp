@@ -1,0 +1,54 @@
+// libFuzzer target: the board file's reader on any bytes.
+//
+// Whatever it is given, read_text must not crash, and a file it accepts must
+// hold only entries that fit their fields: no longer than the width, codes 1
+// to 255. Writing them into the pages' records must then succeed and keep
+// every record the length of its place in the layout.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/shared/board_file.h"
+#include "text/pages.h"
+
+namespace {
+
+int record_length(const intro::TextLine& line) {
+    int n = 0;
+    while (n < intro::kMaxLineChars && line.bytes[2 + n] != 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static board_file::Board board;
+    std::vector<board_file::Problem> problems;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (!board_file::read_text(text, "fuzz.toml", board, problems)) {
+        if (problems.empty()) std::abort();  // a refusal always says why
+        for (const board_file::Problem& p : problems) {
+            if (p.line.empty() || p.line.find('\n') != p.line.npos) std::abort();
+        }
+        return 0;
+    }
+    for (int f = 0; f < intro::kBoardFieldCount; ++f) {
+        const board_file::Entry& e = board.fields[f];
+        if (!e.given) continue;
+        if (e.length < 0 || e.length > intro::kBoardFields[f].width) std::abort();
+        for (int i = 0; i < e.length; ++i) {
+            if (e.codes[i] == 0) std::abort();
+        }
+        if (!intro::set_board_field(f, e.codes, e.length)) std::abort();
+    }
+    for (int page : {1, 2}) {
+        const intro::TextPage p = intro::text_page(page);
+        const intro::TextLine* own = page == 1 ? intro::kPage1 : intro::kPage2;
+        for (int i = 0; i < p.count; ++i) {
+            if (record_length(p.lines[i]) != record_length(own[i])) std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,207 @@
+// bbs-intro-board: a board file to start from, its check, and a DOS program
+// that shows it, made without a compiler.
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/shared/board_file.h"
+#include "text/pages.h"
+#include "tools/board/com_image.h"
+#include "tools/capture/files.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: bbs-intro-board new FILE\n"
+    "       bbs-intro-board check FILE\n"
+    "       bbs-intro-board com FILE OUT.COM [--template BBSINTRO.COM]\n"
+    "\n"
+    "Makes the intro your board's, with no compiler.\n"
+    "\n"
+    "  new FILE     write the program's own board as a commented board file\n"
+    "               (TOML, UTF-8) to start from; FILE must not exist yet\n"
+    "  check FILE   say for every field whether it fits, and show both pages\n"
+    "               as they will stand\n"
+    "  com FILE OUT.COM\n"
+    "               write a DOS program that shows the board of FILE, made\n"
+    "               from the BBSINTRO.COM beside this tool (or --template)\n"
+    "\n"
+    "The hosts take the same file: bbs-intro --board FILE, bbs-intro-capture\n"
+    "--board FILE, scripts/serve-web --board FILE.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file cannot be written, 2 for bad\n"
+    "arguments, a board file that does not fit or a template not of ours.\n";
+
+[[noreturn]] void fail(int status, const std::string& line) {
+    std::fprintf(stderr, "bbs-intro-board: %s\n", line.c_str());
+    std::exit(status);
+}
+
+[[noreturn]] void usage_error(const std::string& problem) { fail(2, problem + " (try --help)"); }
+
+board_file::Board read_board(const std::string& path) {
+    board_file::Board board;
+    std::vector<board_file::Problem> problems;
+    if (!board_file::read_file(path, board, problems)) fail(2, problems.front().line);
+    return board;
+}
+
+void write_whole(const std::string& path, const void* bytes, std::size_t size) {
+    capture::PendingFile file;
+    std::string error;
+    if (!file.open(path, error)) fail(1, error);
+    std::fwrite(bytes, 1, size, file.stream());
+    if (!file.commit(error)) fail(1, error);
+}
+
+int command_new(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) fail(1, path + " exists already: give a new name, or remove it first");
+    const std::string text = board_file::template_text();
+    write_whole(path, text.data(), text.size());
+    std::printf("bbs-intro-board: wrote %s; edit it, then: bbs-intro-board check %s\n", path.c_str(), path.c_str());
+    return 0;
+}
+
+// The page's records as text, one line per row that carries ink, in row
+// order: character k of a line stands in column k, at x = 10 + 8k.
+void print_page(int page) {
+    const intro::TextPage p = intro::text_page(page);
+    std::vector<int> order;
+    for (int i = 0; i < p.count; ++i) {
+        const std::uint8_t* codes = p.lines[i].bytes + 2;
+        int n = 0;
+        while (n < intro::kMaxLineChars && codes[n] != 0) ++n;
+        if (std::any_of(codes, codes + n, [](std::uint8_t c) { return c != ' '; })) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return p.lines[a].bytes[1] < p.lines[b].bytes[1]; });
+    std::printf("\nPage %d (row: the line's top row; character k stands at x = 10 + 8k)\n", page);
+    std::printf("        %s\n", "0         1         2         3         4");
+    std::printf("        %s\n", "01234567890123456789012345678901234567890123");
+    for (int i : order) {
+        const std::uint8_t* codes = p.lines[i].bytes + 2;
+        int n = 0;
+        while (n < intro::kMaxLineChars && codes[n] != 0) ++n;
+        while (n > 0 && codes[n - 1] == ' ') --n;
+        std::printf("  %3d | %s\n", p.lines[i].bytes[1], board_file::to_utf8(codes, n).c_str());
+    }
+}
+
+int command_check(const std::string& path) {
+    board_file::Board board;
+    std::vector<board_file::Problem> problems;
+    const bool fits = board_file::read_file(path, board, problems);
+    for (const board_file::Problem& p : problems) {
+        if (p.field < 0) std::fprintf(stderr, "bbs-intro-board: %s\n", p.line.c_str());
+    }
+    if (!fits && std::any_of(problems.begin(), problems.end(), [](const auto& p) { return p.field < 0; })) {
+        return 2;
+    }
+    std::printf("%s: %s\n", path.c_str(), fits ? "every field fits" : "some fields do not fit");
+    for (int f = 0; f < intro::kBoardFieldCount; ++f) {
+        const intro::BoardField& field = intro::kBoardFields[f];
+        const auto problem = std::find_if(problems.begin(), problems.end(), [&](const auto& p) { return p.field == f; });
+        if (problem != problems.end()) {
+            std::printf("  %-17s does not fit: %s\n", field.key, problem->line.c_str());
+            continue;
+        }
+        const board_file::Entry& e = board.fields[f];
+        const std::string own = board_file::default_entry(f);
+        const std::string text =
+            e.given ? board_file::to_utf8(e.codes, e.length)
+                    : board_file::to_utf8(reinterpret_cast<const std::uint8_t*>(own.data()), static_cast<int>(own.size()));
+        const int length = e.given ? e.length : static_cast<int>(own.size());
+        std::printf("  %-17s %2d of %2d  \"%s\"%s\n", field.key, length, field.width, text.c_str(),
+                    e.given ? "" : "  (left out: the program's own)");
+    }
+    if (!fits) {
+        std::fprintf(stderr, "bbs-intro-board: %s\n", problems.front().line.c_str());
+        return 2;
+    }
+    board_file::apply(board);
+    print_page(1);
+    print_page(2);
+    return 0;
+}
+
+// The BBSINTRO.COM that the build puts beside this program, or that an
+// installation keeps in share/bbs-intro/.
+std::string template_beside_tool() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "BBSINTRO.COM";
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    struct stat st;
+    const std::string installed = dir + "../share/bbs-intro/BBSINTRO.COM";
+    if (::stat((dir + "BBSINTRO.COM").c_str(), &st) != 0 && ::stat(installed.c_str(), &st) == 0) return installed;
+    return dir + "BBSINTRO.COM";
+}
+
+int command_com(const std::string& path, const std::string& out_path, std::string template_path) {
+    const board_file::Board board = read_board(path);
+    if (template_path.empty()) template_path = template_beside_tool();
+    std::ifstream in(template_path, std::ios::binary);
+    if (!in) {
+        fail(2, template_path + ": cannot read the template BBSINTRO.COM: " + std::strerror(errno) +
+                    " (give one with --template)");
+    }
+    std::vector<std::uint8_t> image;
+    char byte;
+    while (image.size() <= board_tool::kMaxComBytes && in.get(byte)) image.push_back(static_cast<std::uint8_t>(byte));
+    std::vector<std::uint8_t> out;
+    std::string error;
+    if (!board_tool::fill_com(image, template_path, board, out, error)) fail(2, error);
+    write_whole(out_path, out.data(), out.size());
+    std::printf("bbs-intro-board: wrote %s (%zu bytes), the intro of %s\n", out_path.c_str(), out.size(),
+                path.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    std::string template_path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("bbs-intro-board " INTRO_VERSION);
+            return 0;
+        }
+        if (arg == "--template") {
+            if (i + 1 >= argc) usage_error("--template needs the path of a BBSINTRO.COM");
+            template_path = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            usage_error("unknown option '" + arg + "'");
+        } else {
+            args.push_back(arg);
+        }
+    }
+    if (args.empty()) usage_error("say what to do: new, check or com");
+    const std::string& command = args[0];
+    const std::size_t wanted = command == "com" ? 3 : 2;
+    if (command != "new" && command != "check" && command != "com") usage_error("unknown command '" + command + "'");
+    if (args.size() != wanted) {
+        usage_error(command + (command == "com" ? " takes a board file and the OUT.COM to write"
+                                                : " takes one board file"));
+    }
+    if (!template_path.empty() && command != "com") usage_error("--template goes with com only");
+    if (command == "new") return command_new(args[1]);
+    if (command == "check") return command_check(args[1]);
+    return command_com(args[1], args[2], template_path);
+}

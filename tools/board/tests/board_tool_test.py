@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""bbs-intro-board as a sysop runs it: new, check, com, and templates not of ours.
+
+Usage: board_tool_test.py TOOL MADE_BOARD.toml
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = BOARD = None
+
+
+def run(*args):
+    p = subprocess.run([TOOL, *args], capture_output=True, text=True)
+    return p.returncode, p.stdout, p.stderr
+
+
+class BoardTool(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="bbs-intro-board-")
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def test_new_writes_a_file_that_checks_and_never_overwrites(self):
+        status, out, _ = run("new", self.path("b.toml"))
+        self.assertEqual(status, 0)
+        status, out, _ = run("check", self.path("b.toml"))
+        self.assertEqual(status, 0)
+        self.assertIn("every field fits", out)
+        self.assertIn("   33 |  sysops    : QUASAR   .NEBULA", out)
+        with open(self.path("b.toml"), "a") as f:
+            f.write("# mine\n")
+        status, _, err = run("new", self.path("b.toml"))
+        self.assertEqual(status, 1)
+        self.assertEqual(err.count("\n"), 1)
+        self.assertIn("exists already", err)
+        with open(self.path("b.toml")) as f:
+            self.assertTrue(f.read().endswith("# mine\n"))
+
+    def test_check_gives_every_verdict_and_one_line_status_2(self):
+        with open(self.path("bad.toml"), "w") as f:
+            f.write('name = "TENLETTERS"\n')
+        status, out, err = run("check", self.path("bad.toml"))
+        self.assertEqual(status, 2)
+        self.assertEqual(err, "bbs-intro-board: %s:1:8: name: 10 characters, at most 9 fit\n" % self.path("bad.toml"))
+        self.assertIn("name              does not fit", out)
+        self.assertIn('sysop_1_handle     6 of  9  "QUASAR"  (left out', out)
+
+    def test_com_writes_the_fields_in_code_page_437(self):
+        template = os.path.join(os.path.dirname(TOOL), "BBSINTRO.COM")
+        status, out, err = run("com", BOARD, self.path("OUT.COM"))
+        self.assertEqual(status, 0, err)
+        with open(template, "rb") as f:
+            before = f.read()
+        with open(self.path("OUT.COM"), "rb") as f:
+            after = f.read()
+        self.assertEqual(len(before), len(after))
+        # Each field laid out as the pages' table says, encoded by Python's
+        # own code page 437, stands in the program's data.
+        for entry in [" ORBITÉ  ", "ÅNGSTRÖM ", "Ω-LABS".ljust(13), "THIRTEEN-WIDE",
+                      "ALPHA BETA".ljust(36), " " * 36, "NORDLICHT ÆTHER".ljust(18)]:
+            self.assertIn(entry.encode("cp437"), after, entry)
+        changed = sum(a != b for a, b in zip(before, after))
+        self.assertGreater(changed, 0)
+        self.assertLess(changed, 23 * 37)
+        self.assertEqual([f for f in os.listdir(self.dir.name)], ["OUT.COM"])
+
+    def test_templates_not_of_ours_are_refused(self):
+        template = os.path.join(os.path.dirname(TOOL), "BBSINTRO.COM")
+        with open(template, "rb") as f:
+            image = f.read()
+        at = image.index(b"BBSBOARD")
+        cases = {
+            "marker": (image[:at] + b"BBSBOARX" + image[at + 8:], "no marker"),
+            "format": (image[:at + 8] + b"\x02\x00" + image[at + 10:], "format 2, this tool knows 1"),
+            "version": (image[:at + 12] + b"0.9.0\0" + image[at + 18:], "version 0.9.0, not this tool's"),
+            "count": (image[:at + 10] + b"\x16\x00" + image[at + 12:], "23 fields"),
+        }
+        for what, (bad, words) in cases.items():
+            with self.subTest(what):
+                with open(self.path("T.COM"), "wb") as f:
+                    f.write(bad)
+                status, _, err = run("com", BOARD, self.path("OUT.COM"), "--template", self.path("T.COM"))
+                self.assertEqual(status, 2)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertIn(words, err)
+                self.assertFalse(os.path.exists(self.path("OUT.COM")))
+
+    def test_a_bad_board_makes_no_program(self):
+        with open(self.path("bad.toml"), "w") as f:
+            f.write('europe_hq = "ŁÓDŹ"\n')
+        status, _, err = run("com", self.path("bad.toml"), self.path("OUT.COM"))
+        self.assertEqual(status, 2)
+        self.assertIn("U+0141", err)
+        self.assertFalse(os.path.exists(self.path("OUT.COM")))
+
+
+if __name__ == "__main__":
+    TOOL, BOARD = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=1)
