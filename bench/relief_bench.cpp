@@ -11,6 +11,9 @@
 // for each set of positions, the ratio of the plain rule's median to
 // render_relief's. Medians need --benchmark_repetitions=N; with a single
 // repetition the single figures stand in for them, and the summary says so.
+// The library's own flags keep their meaning: --benchmark_format=json or csv
+// prints that instead of the table (and no summary), --benchmark_out=FILE
+// writes the results to FILE as well, --benchmark_color chooses colours.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -149,11 +152,16 @@ void add_render(const std::string& name, RenderFn render) {
     }
 }
 
-// The console's usual table, then the summary of medians and the ratios.
-class SummaryReporter : public benchmark::ConsoleReporter {
+// The library's own display (as --benchmark_format and --benchmark_color ask)
+// and, after the console's table, the summary of medians and the ratios.
+class SummaryReporter : public benchmark::BenchmarkReporter {
 public:
+    SummaryReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        display_->ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const double us = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
@@ -166,6 +174,9 @@ public:
     }
 
     void Finalize() override {
+        display_->Finalize();
+        // JSON and CSV stay as the library writes them.
+        if (dynamic_cast<benchmark::ConsoleReporter*>(display_) == nullptr) return;
         const bool medians = !medians_.empty();
         const auto& us = medians ? medians_ : singles_;
         if (us.empty()) return;
@@ -186,6 +197,7 @@ public:
     }
 
 private:
+    benchmark::BenchmarkReporter* display_;  // the library's, which keeps it
     std::map<std::string, double> medians_, singles_;
 };
 

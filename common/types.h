@@ -50,7 +50,6 @@ struct LightPath {
 };
 
 inline constexpr int kCellCount = 255;
-inline constexpr int kCellBytes = 64;
 
 struct GlyphCells {
     std::uint8_t cells[kCellCount][8][8];

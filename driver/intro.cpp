@@ -24,6 +24,9 @@ std::uint8_t g_frame_counter;
 std::uint16_t g_path_index;
 FrameState g_state;
 
+// path_index moves 3 entries a frame: 120 frames a lap of the 360 entries.
+constexpr int kPathStep = 3;
+
 constexpr std::size_t kShownFrom = 2 * kWidth;     // FrameBuffer row 2 ...
 constexpr std::size_t kShownAt = 1 * kWidth;       // ... lands on screen row 1
 constexpr std::size_t kShownBytes = 198 * kWidth;  // 63360 bytes, rows 2..199
@@ -62,8 +65,8 @@ bool intro_frame() {
     g_state = FrameState{g_frame_counter, g_path_index, page, light1, light2};
     present_frame();
     if (platform::key_waiting()) return true;
-    g_path_index = static_cast<std::uint16_t>(g_path_index + 3);
-    if (g_path_index > 359) g_path_index = static_cast<std::uint16_t>(g_path_index - 360);
+    g_path_index = static_cast<std::uint16_t>(g_path_index + kPathStep);
+    if (g_path_index > kPathLength - 1) g_path_index = static_cast<std::uint16_t>(g_path_index - kPathLength);
     return false;
 }
 

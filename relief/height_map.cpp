@@ -52,6 +52,19 @@ constexpr ReliefTile make_tile() {
     return tile;
 }
 
+// The map offset of the corner (x, y).
+constexpr std::uint32_t at(std::uint32_t x, std::uint32_t y) { return y * kWidth + x; }
+
+// The grid: 7 bands of 10 tiles; the seventh, from row 192, keeps only the
+// tile's first 8 rows.
+constexpr std::uint32_t kGridColumns = kWidth / kTileSize;                   // 10
+constexpr std::uint32_t kGridRows = (kHeight + kTileSize - 1) / kTileSize;   // 7
+
+// The two stamps across the middle, off the grid; the later one wins on the
+// column they share, 131.
+constexpr std::uint32_t kMiddleStamp1 = at(100, 100);  // offset 32100
+constexpr std::uint32_t kMiddleStamp2 = at(131, 100);  // offset 32131
+
 }  // namespace
 
 constexpr ReliefTile kReliefTile = make_tile();
@@ -65,11 +78,11 @@ void stamp_tile(HeightMap& map, std::uint32_t p) {
 }
 
 void build_height_map(HeightMap& map) {
-    for (std::uint32_t t = 0; t < 7; ++t) {
-        for (std::uint32_t u = 0; u < 10; ++u) stamp_tile(map, t * 10240 + u * 32);
+    for (std::uint32_t t = 0; t < kGridRows; ++t) {
+        for (std::uint32_t u = 0; u < kGridColumns; ++u) stamp_tile(map, at(u * kTileSize, t * kTileSize));
     }
-    stamp_tile(map, 32100);  // corner (100, 100)
-    stamp_tile(map, 32131);  // corner (131, 100)
+    stamp_tile(map, kMiddleStamp1);
+    stamp_tile(map, kMiddleStamp2);
 }
 
 void smooth_height_map(HeightMap& map) {

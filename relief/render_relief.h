@@ -9,8 +9,11 @@
 //        when dx and dy both lie in -128..128, else 9
 //   colour = min((I1 AND F0h) + (I2 >> 4), 253)
 //
-// A negative column part borrows from the row part and a negative index wraps
-// to the end of the table: both are part of the picture. The one-pixel border
+// nx, ny, dx and dy are signed 16-bit values (a light far off the screen
+// never wraps back into the window), the window test compares them signed,
+// and the row and column parts are used as they are, neither clamped nor
+// masked: a negative column part borrows from the row part and a negative
+// index wraps to the end of the table. Both are part of the picture. The one-pixel border
 // is then set to 0. Every byte of the FrameBuffer is rewritten.
 #pragma once
 

@@ -9,7 +9,7 @@
 namespace {
 
 struct Font {
-    std::uint8_t bytes[2048];
+    std::uint8_t bytes[intro::kFontBytes];
 };
 
 void expect_row(const intro::GlyphCells& cells, int cell, int row, const int (&expected)[8]) {
@@ -42,7 +42,7 @@ TEST(GlyphCells, RowBytesShiftOneColumnRight) {
 // The mask-and-shift form of the same mapping, for every byte value.
 TEST(GlyphCells, EqualsTheMaskAndShiftForm) {
     static Font font;
-    for (int i = 0; i < 2048; ++i) font.bytes[i] = static_cast<std::uint8_t>((i * 37 + i / 8) & 0xFF);
+    for (std::size_t i = 0; i < intro::kFontBytes; ++i) font.bytes[i] = static_cast<std::uint8_t>((i * 37 + i / 8) & 0xFF);
     static intro::GlyphCells cells;
     intro::expand_font(cells, font.bytes);
     for (int code = 1; code < 256; ++code) {

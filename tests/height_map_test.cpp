@@ -1,4 +1,5 @@
-// The height map: the stamps, the in-place smoothing and the worked values.
+// The height map: the stamps, the in-place smoothing and values worked out by
+// hand from the rule that relief/height_map.h states.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -57,7 +58,7 @@ TEST(HeightMap, StampsBeforeSmoothing) {
     }
 }
 
-TEST(HeightMap, FirstPassWorkedExample) {
+TEST(HeightMap, FirstPassWorkedOutByHand) {
     static intro::HeightMap map;
     intro::build_height_map(map);
     intro::smooth_height_map(map);

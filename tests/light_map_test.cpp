@@ -1,4 +1,5 @@
-// The light map against the worked samples and an integer form of the rule.
+// The light map against samples worked out by hand from the rule that
+// relief/light_map.h states, and against an integer form of that rule.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -19,7 +20,7 @@ const intro::LightMap& built_map() {
 
 int at(int row, int column) { return built_map().levels[row * 256 + column]; }
 
-TEST(LightMap, WorkedSamples) {
+TEST(LightMap, SamplesWorkedOutByHand) {
     struct Sample {
         int row, column, level;
     };

@@ -1,4 +1,5 @@
-// The two light paths against the worked table and the stated properties.
+// The two light paths against entries worked out by hand from the rule that
+// relief/light_paths.h states, and the properties that follow from it.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -18,7 +19,7 @@ const Paths& paths() {
     return p;
 }
 
-TEST(LightPaths, WorkedEntries) {
+TEST(LightPaths, EntriesWorkedOutByHand) {
     struct Row {
         int e, x1, y1, x2, y2;
     };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/tables.h"
+#include "text/board.h"
 #include "text/pages.h"
 #include "text/text_line.h"
 
@@ -18,61 +19,75 @@ std::string chars(const intro::TextLine& line) {
     return s;
 }
 
-TEST(Pages, LayoutOfTheRecords) {
-    const int rows1[] = {16, 22, 33, 44, 55, 66, 77, 88, 99, 154, 165, 176, 143, 99, 110};
-    const int lengths1[] = {28, 0, 36, 35, 36, 27, 30, 4, 4, 44, 33, 35, 3, 37, 36};
-    const int rows2[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 160, 170};
-    const int lengths2[] = {42, 36, 44, 35, 8, 35, 30, 9, 29, 42, 37, 43, 42, 29, 37, 43};
-    const intro::TextPage p1 = intro::text_page(1), p2 = intro::text_page(2);
-    ASSERT_EQ(p1.count, 15);
-    ASSERT_EQ(p2.count, 16);
-    for (int i = 0; i < 15; ++i) {
-        EXPECT_EQ(p1.lines[i].bytes[0], 5) << "page 1 record " << i + 1;
-        EXPECT_EQ(p1.lines[i].bytes[1], rows1[i]) << "page 1 record " << i + 1;
-        EXPECT_EQ(chars(p1.lines[i]).size(), static_cast<std::size_t>(lengths1[i])) << "page 1 record " << i + 1;
-    }
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(p2.lines[i].bytes[0], 5) << "page 2 record " << i + 1;
-        EXPECT_EQ(p2.lines[i].bytes[1], rows2[i]) << "page 2 record " << i + 1;
-        EXPECT_EQ(chars(p2.lines[i]).size(), static_cast<std::size_t>(lengths2[i])) << "page 2 record " << i + 1;
-    }
+// `s` left-aligned, and centred, in a field of `width` characters.
+std::string field(const char* s, std::size_t width) { return s + std::string(width - std::strlen(s), ' '); }
+std::string centred(const char* s, std::size_t width) {
+    const std::size_t left = (width - std::strlen(s)) / 2;
+    return std::string(left, ' ') + s + std::string(width - std::strlen(s) - left, ' ');
 }
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
-TEST(Pages, FixedLabelsStandInTheirPlaces) {
-    struct Label {
-        int page, record, at;
+// Every record as the pages' layout gives it, from its fixed labels and the
+// fields of text/board.h: row, length and content, character for character.
+TEST(Pages, RecordsHoldTheLayout) {
+    struct Record {
+        int row;
+        std::size_t length;
         std::string text;
     };
-    const Label labels[] = {
-        {1, 1, 0, std::string(10, ' ') + "\xAF\xAF  "},
-        {1, 1, 23, " \xAE\xAE  "},
-        {1, 3, 0, " sysops    : "},
-        {1, 3, 22, "."},
-        {1, 4, 0, std::string(13, ' ')},
-        {1, 5, 0, " co-sysops : "},
-        {1, 10, 0, "NoDE [1] "},
-        {1, 10, 25, " USR VI 33.6       "},
-        {1, 11, 0, "NoDE [2] "},
-        {1, 11, 25, " USR V34"},
-        {1, 12, 0, "NoDE [3] "},
-        {1, 12, 22, " ZOLTRIX VFC "},
-        {1, 14, 0, std::string(28, ' ') + "oriented "},
-        {1, 15, 0, std::string(11, ' ') + "DEMOS/PPE/UNDERGROUND/ART"},
-        {2, 1, 0, std::string(10, ' ') + "-= WORLD HQ FOR =-" + std::string(14, ' ')},
-        {2, 4, 15, " & some others      "},
-        {2, 6, 0, std::string(10, ' ') + "-= EUROPE HQ FOR =-      "},
-        {2, 9, 0, std::string(10, ' ') + "-= FRENCH HQ FOR =-"},
-        {2, 14, 0, std::string(10, ' ') + "& many others ..   "},
-        {2, 15, 0, "    -= DISTRIBUTION SITES FOR =-     "},
-        {2, 16, 32, "...        "},
+    using namespace board;
+    const Record page1[] = {
+        {16, 28, blanks(10) + "\xAF\xAF" + blanks(2) + centred(name, 9) + " " + "\xAE\xAE" + blanks(2)},
+        {22, 0, ""},
+        {33, 36, " sysops    : " + field(sysop_1_handle, 9) + "." + field(sysop_1_group, 13)},
+        {44, 35, blanks(13) + field(sysop_2_handle, 9) + "." + field(sysop_2_group, 12)},
+        {55, 36, " co-sysops : " + field(cosysop_1_handle, 9) + "." + field(cosysop_1_group, 13)},
+        {66, 27, blanks(13) + field(cosysop_2_handle, 9) + "." + field(cosysop_2_group, 4)},
+        {77, 30, blanks(13) + field(cosysop_3_handle, 9) + "." + field(cosysop_3_group, 7)},
+        {88, 4, blanks(4)},
+        {99, 4, blanks(4)},
+        {154, 44, "NoDE [1] " + field(node_1_number, 16) + " USR VI 33.6" + blanks(7)},
+        {165, 33, "NoDE [2] " + field(node_2_number, 16) + " USR V34"},
+        {176, 35, "NoDE [3] " + field(node_3_entry, 13) + " ZOLTRIX VFC "},
+        {143, 3, blanks(3)},
+        {99, 37, blanks(28) + "oriented "},
+        {110, 36, blanks(11) + "DEMOS/PPE/UNDERGROUND/ART"},
     };
-    for (const Label& l : labels) {
-        const std::string s = chars(intro::text_page(l.page).lines[l.record - 1]);
-        EXPECT_EQ(s.substr(l.at, l.text.size()), l.text) << "page " << l.page << " record " << l.record;
+    const Record page2[] = {
+        {10, 42, blanks(10) + "-= WORLD HQ FOR =-" + blanks(14)},
+        {20, 36, field(world_hq_1, 36)},
+        {30, 44, field(world_hq_2, 36) + blanks(8)},
+        {40, 35, blanks(8) + field(world_hq_3, 7) + " & some others" + blanks(6)},
+        {50, 8, blanks(8)},
+        {60, 35, blanks(10) + "-= EUROPE HQ FOR =-" + blanks(6)},
+        {70, 30, blanks(10) + field(europe_hq, 18) + blanks(2)},
+        {80, 9, blanks(9)},
+        {90, 29, blanks(10) + "-= FRENCH HQ FOR =-"},
+        {100, 42, field(french_hq_1, 37) + blanks(5)},
+        {110, 37, blanks(3) + field(french_hq_2, 32) + blanks(2)},
+        {120, 43, blanks(2) + field(french_hq_3, 34) + blanks(7)},
+        {130, 42, blanks(2) + field(french_hq_4, 35) + blanks(5)},
+        {140, 29, blanks(10) + "& many others .." + blanks(3)},
+        {160, 37, blanks(4) + "-= DISTRIBUTION SITES FOR =-" + blanks(5)},
+        {170, 43, " " + field(distribution, 31) + "..." + blanks(8)},
+    };
+    struct Page {
+        int number;
+        const Record* records;
+        int count;
+    };
+    for (const Page& page : {Page{1, page1, 15}, Page{2, page2, 16}}) {
+        const intro::TextPage table = intro::text_page(page.number);
+        ASSERT_EQ(table.count, page.count);
+        for (int i = 0; i < page.count; ++i) {
+            SCOPED_TRACE("page " + std::to_string(page.number) + " record " + std::to_string(i + 1));
+            const Record& r = page.records[i];
+            ASSERT_EQ(r.text.size(), r.length);  // the layout's own sum
+            EXPECT_EQ(table.lines[i].bytes[0], 5);
+            EXPECT_EQ(table.lines[i].bytes[1], r.row);
+            EXPECT_EQ(chars(table.lines[i]), r.text);
+        }
     }
-    // Blank and empty records are blanks only.
-    for (int r : {8, 9, 13}) EXPECT_EQ(chars(intro::kPage1[r - 1]).find_first_not_of(' '), std::string::npos);
-    for (int r : {5, 8}) EXPECT_EQ(chars(intro::kPage2[r - 1]).find_first_not_of(' '), std::string::npos);
 }
 
 TEST(Pages, CellsPastColumn319HoldOnlyBlanks) {

@@ -1,4 +1,5 @@
-// The colour table that load_palette writes, checked against worked entries.
+// The colour table that load_palette writes, checked against entries worked
+// out by hand from the rule that driver/palette.h states.
 #include <gtest/gtest.h>
 
 #include "driver/palette.h"

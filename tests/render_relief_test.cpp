@@ -80,27 +80,31 @@ Fixture& flat() {
     return f;
 }
 
-TEST_P(RenderRelief, FlatMapLightOneDrawsRings) {
+// Each light alone at (160, 100) on a flat map: rings 8 pixels wide of
+// 15 - k / 8 for a rounded distance k below 120, light 1 in the high four
+// bits (F0h at its centre, FrameBuffer pixel (160, 101)), light 2 in the low.
+TEST_P(RenderRelief, FlatMapEachLightDrawsRingsInItsNibble) {
+    struct Case {
+        const char* light;
+        LightPos light1, light2;
+        int shift;
+        int centre;
+    };
+    const Case cases[] = {
+        {"light 1", {160, 100}, kFar, 4, 0xF0},
+        {"light 2", kFar, {160, 100}, 0, 0x0F},
+    };
     Fixture& f = flat();
-    render(f.frame, f.heights, f.map, {160, 100}, kFar);
-    EXPECT_EQ(pixel(f.frame, 160, 101), 0xF0);
-    for (int r = 1; r < 199; ++r) {
-        for (int c = 1; c < 319; ++c) {
-            const int k = rounded_distance(c - 160, r - 1 - 100);
-            const int high = k < 120 ? 15 - k / 8 : 0;
-            ASSERT_EQ(pixel(f.frame, c, r), high << 4) << c << "," << r;
-        }
-    }
-}
-
-TEST_P(RenderRelief, FlatMapLightTwoIsTheLowNibble) {
-    Fixture& f = flat();
-    render(f.frame, f.heights, f.map, kFar, {160, 100});
-    EXPECT_EQ(pixel(f.frame, 160, 101), 0x0F);
-    for (int r = 1; r < 199; ++r) {
-        for (int c = 1; c < 319; ++c) {
-            const int k = rounded_distance(c - 160, r - 1 - 100);
-            ASSERT_EQ(pixel(f.frame, c, r), k < 120 ? 15 - k / 8 : 0) << c << "," << r;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.light);
+        render(f.frame, f.heights, f.map, k.light1, k.light2);
+        EXPECT_EQ(pixel(f.frame, 160, 101), k.centre);
+        for (int r = 1; r < 199; ++r) {
+            for (int c = 1; c < 319; ++c) {
+                const int d = rounded_distance(c - 160, r - 1 - 100);
+                const int level = d < 120 ? 15 - d / 8 : 0;
+                ASSERT_EQ(pixel(f.frame, c, r), level << k.shift) << c << "," << r;
+            }
         }
     }
 }

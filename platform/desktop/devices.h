@@ -10,15 +10,16 @@
 //   open     prepares the device; on failure `error` holds one line saying
 //            what failed and what to try
 //   show     shows a 320 x 200 screen of palette indices with the colour
-//            table as 0xRRGGBB per entry, paced to the device (the window:
-//            the shared frame clock)
+//            table as 0xRRGGBB per entry, at once; bbs-intro's host decides
+//            by the shared frame clock which frames are shown and when
 //   key_waiting / read_key
 //            the keyboard buffer: whether a keystroke waits (it stays), and
 //            taking exactly one out
 //   close    puts the device back as it was; safe to call more than once
 //
-// The frame loop never waits: show() is called from key_waiting(), once per
-// frame, after the frame has been presented.
+// The frame loop never waits: the host (host.h) calls show() from
+// key_waiting(), after a frame has been presented, for the frames that its
+// frame clock says are to be shown, and runs the next pass when it is due.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,9 @@ enum class Opened { ok, no_display, failed };
 
 Opened open(bool full_screen, std::string& error);
 void show(const std::uint8_t* screen, const std::uint32_t* colours);
+// Whether show() waits for the display's refresh: the renderer syncs to it
+// and its presents have not been seen to come back at once.
+bool waits_for_refresh();
 bool key_waiting();
 void read_key();
 void close();
@@ -64,6 +68,8 @@ struct Target {
 
 bool open(const Target& target, std::string& error);
 void show(const std::uint8_t* screen, const std::uint32_t* colours);
+// Takes the window's events; never a keystroke, since keys are the daemon's.
+bool key_waiting();
 void close();
 
 }  // namespace screensaver

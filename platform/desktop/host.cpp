@@ -1,20 +1,112 @@
-// The hooks of bbs-intro's memory PC: each frame goes to the chosen device
-// when the keyboard is polled, and that device's keyboard fills the buffer.
+// bbs-intro's frame loop on its device, and the hooks of its memory PC: each
+// frame goes to the chosen device when the keyboard is polled, if the frame
+// clock says it is to be shown, and that device's keyboard fills the buffer.
+// Between passes the host waits for the next frame's due time, looking at
+// the keyboard meanwhile so that a key ends a slowly paced intro at once.
 #include "platform/desktop/host.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
+#include "driver/intro.h"
 #include "platform/desktop/devices.h"
 #include "platform/shared/memory_pc.h"
 
 namespace desktop {
 namespace {
 
+// The longest sleep between two looks at the keyboard.
+constexpr double kKeyLook = 0.02;
+
 Device g_device = Device::window;
+Pacing g_pacing;
+frame_clock::FrameClock g_clock;
+std::uint64_t g_done = 0;  // frames computed
+
+double seconds_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void show_frame() {
+    const std::uint8_t* screen = memory_pc::display();
+    const std::uint32_t* colours = memory_pc::colours();
+    switch (g_device) {
+        case Device::window: window::show(screen, colours); break;
+        case Device::terminal: terminal::show(screen, colours); break;
+        case Device::screensaver: screensaver::show(screen, colours); break;
+    }
+}
+
+bool device_key_waiting() {
+    switch (g_device) {
+        case Device::window: return window::key_waiting();
+        case Device::terminal: return terminal::key_waiting();
+        case Device::screensaver: return screensaver::key_waiting();
+    }
+    return false;
+}
+
+// Whether the device's own refresh paces one frame per refresh.
+bool refresh_paces() {
+    return g_pacing.by_display && g_device == Device::window && window::waits_for_refresh();
+}
+
+// Frame g_done has just been presented: show it if it is to be shown.
+void show_if_due() {
+    const double now = seconds_now();
+    if (g_done == 1) g_clock.start(now);
+    if (refresh_paces()) {
+        show_frame();
+        return;
+    }
+    if (g_pacing.by_display) {
+        g_clock.due_by(now, g_done);  // only to start again after a stall
+    } else if (!g_clock.to_show(now, g_done)) {
+        return;
+    }
+    show_frame();
+    g_clock.shown(seconds_now());
+}
+
+// Waits until `when`, or until a keystroke waits.
+void wait_until(double when) {
+    for (;;) {
+        const double now = seconds_now();
+        if (now >= when || device_key_waiting()) return;
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(when - now, kKeyLook)));
+    }
+}
 
 }  // namespace
 
-void use_device(Device device) { g_device = device; }
+bool parse_rate(const char* text, Pacing& pacing) {
+    if (std::strcmp(text, "display") == 0) {
+        pacing = Pacing{true, frame_clock::kModeRate};
+        return true;
+    }
+    char* end = nullptr;
+    const double rate = std::strtod(text, &end);
+    if (end == text || *end != 0 || !std::isfinite(rate) || rate < kMinRate || rate > kMaxRate) return false;
+    pacing = Pacing{false, rate};
+    return true;
+}
+
+void play(Device device, const Pacing& pacing) {
+    g_device = device;
+    g_pacing = pacing;
+    g_clock = frame_clock::FrameClock(pacing.rate);
+    g_done = 0;
+    intro::intro_start();
+    while (!intro::intro_frame()) {
+        if (!refresh_paces()) wait_until(g_clock.due_time(g_done + 1));
+    }
+    intro::intro_finish();
+}
 
 }  // namespace desktop
 
@@ -24,18 +116,9 @@ using desktop::Device;
 using desktop::g_device;
 
 void on_poll() {
-    bool waiting;
-    if (g_device == Device::screensaver) {
-        screensaver::show(display(), colours());  // keys are the daemon's
-        return;
-    }
-    if (g_device == Device::window) {
-        window::show(display(), colours());
-        waiting = window::key_waiting();
-    } else {
-        terminal::show(display(), colours());
-        waiting = terminal::key_waiting();
-    }
+    ++desktop::g_done;
+    desktop::show_if_due();
+    const bool waiting = desktop::device_key_waiting();
     // The device holds its keystrokes until one is read; the buffer mirrors
     // whether one waits.
     if (waiting && keys_buffered() == 0) press_key();

@@ -1,11 +1,34 @@
-// platform/desktop/host.h - which device bbs-intro's platform functions use.
+// platform/desktop/host.h - how bbs-intro drives the intro on its device.
+//
+// play() runs the frame loop's passes on the chosen device (already opened)
+// and paces them by the frame clock (platform/shared/frame_clock.h): frame n
+// is due (n - 1) / rate seconds after the first, the device shows the newest
+// due frame, and the next pass runs when its frame is due. With `by_display`
+// every frame is shown instead, one per refresh of a display whose presents
+// wait for it; a device without a refresh signal (the terminal, a window
+// whose presents come back at once) then keeps to the mode's 70.086 Hz.
 #pragma once
+
+#include "platform/shared/frame_clock.h"
 
 namespace desktop {
 
 enum class Device { window, terminal, screensaver };
 
-// Chooses the device (already opened) that the platform functions drive.
-void use_device(Device device);
+struct Pacing {
+    bool by_display = false;
+    double rate = frame_clock::kModeRate;  // frames a second
+};
+
+// The rates --rate accepts, frames a second.
+inline constexpr double kMinRate = 1;
+inline constexpr double kMaxRate = 1000;
+
+// Reads a --rate value: "display", or a number of frames a second from
+// kMinRate to kMaxRate. False, and `pacing` unchanged, for anything else.
+bool parse_rate(const char* text, Pacing& pacing);
+
+// Plays the intro until a keystroke ends it; the process ends inside.
+[[noreturn]] void play(Device device, const Pacing& pacing);
 
 }  // namespace desktop

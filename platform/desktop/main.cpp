@@ -5,18 +5,19 @@
 #include <cstring>
 #include <string>
 
-#include "driver/intro.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
 #include "platform/shared/board_file.h"
+#include "text/board.h"
 
 namespace {
 
+// A printf format: %s is the board's name (text/board.h).
 constexpr const char* kUsage =
-    "Usage: bbs-intro [--window | --terminal] [--board FILE]\n"
+    "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
     "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
     "\n"
-    "Shows the VOXELMOON BBS intro full screen until a key is pressed.\n"
+    "Shows the %s BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
     "\n"
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
@@ -29,6 +30,13 @@ constexpr const char* kUsage =
     "  -window-id ID  as a module, in the window ID (decimal or 0x hex)\n"
     "  -window      as a module, in a window of its own\n"
     "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
+    "  --rate HZ    play HZ frames a second (1 to 1000); the default is 70.086,\n"
+    "               the refresh of the PC's 320 x 200 mode, kept on any display\n"
+    "               by showing the newest frame due at each of its refreshes\n"
+    "  --rate display\n"
+    "               one frame per refresh of the display, for a display that\n"
+    "               really runs at 70 Hz (70.086 a second where the display\n"
+    "               gives no refresh signal, as in the terminal)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -43,10 +51,11 @@ int main(int argc, char** argv) {
     // The daemon starts its modules with $XSCREENSAVER_WINDOW set.
     bool saver = argc == 1 && std::getenv("XSCREENSAVER_WINDOW") != nullptr;
     screensaver::Target target;
+    desktop::Pacing pacing;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::printf(kUsage, board::name);
             return 0;
         }
         if (arg == "--version") {
@@ -76,6 +85,19 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
                 return 2;
             }
+        } else if (arg == "--rate" || arg.starts_with("--rate=")) {
+            const bool joined = arg != "--rate";
+            if (!joined && i + 1 == argc) {
+                std::fprintf(stderr, "bbs-intro: --rate needs a value: frames a second (%g to %g) or 'display'\n",
+                             desktop::kMinRate, desktop::kMaxRate);
+                return 2;
+            }
+            const char* value = joined ? argv[i] + 7 : argv[++i];
+            if (!desktop::parse_rate(value, pacing)) {
+                std::fprintf(stderr, "bbs-intro: --rate takes frames a second (%g to %g) or 'display', not '%s'\n",
+                             desktop::kMinRate, desktop::kMaxRate, value);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "bbs-intro: unknown argument '%s' (try --help)\n", arg.c_str());
             return 2;
@@ -88,14 +110,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
             return 2;
         }
-        desktop::use_device(desktop::Device::screensaver);
-        intro::run_intro();
+        desktop::play(desktop::Device::screensaver, pacing);
     }
     if (!in_terminal) {
         switch (window::open(full_screen, error)) {
             case window::Opened::ok:
-                desktop::use_device(desktop::Device::window);
-                intro::run_intro();
+                desktop::play(desktop::Device::window, pacing);
             case window::Opened::failed:
                 std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
                 return 2;
@@ -109,6 +129,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bbs-intro: %s\n", terminal_error.c_str());
         return 2;
     }
-    desktop::use_device(desktop::Device::terminal);
-    intro::run_intro();
+    desktop::play(desktop::Device::terminal, pacing);
 }

@@ -7,6 +7,7 @@ namespace frame_clock {
 void FrameClock::start(double now) {
     base_time_ = now;
     base_frame_ = 1;
+    last_shown_ = kNever;
 }
 
 double FrameClock::due_time(std::uint64_t frame) const {
@@ -30,6 +31,10 @@ std::uint64_t FrameClock::due_by(double now, std::uint64_t done) {
     base_time_ = now;
     base_frame_ = done + 1;
     return done + 1;
+}
+
+bool FrameClock::to_show(double now, std::uint64_t done) {
+    return due_by(now, done) <= done || now - last_shown_ >= 1.0 / rate_;
 }
 
 }  // namespace frame_clock

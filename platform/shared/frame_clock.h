@@ -9,11 +9,15 @@
 // shown twice; the lights lap in 120 / 70.086 = 1.71 s everywhere.
 //
 // The frame loop itself never waits; the host asks the clock whether the
-// frame it just computed is the newest due one (show it, then wait until the
-// next is due) or already overtaken (compute the next at once):
+// frame it just computed is to be shown, and runs the next pass when that
+// frame is due:
 //
-//   after frame f:  if (clock.due_by(now, f) > f) return;   // not shown
-//                   show(); sleep until clock.due_time(f + 1);
+//   after frame f:  if (clock.to_show(now, f)) { show(); clock.shown(now); }
+//                   next pass at clock.due_time(f + 1) (at once if past)
+//
+// A frame already overtaken by the next one is not shown, unless none has
+// been shown for a frame's time: a machine slower than the rate then shows
+// every frame it computes, at its own pace, rather than none.
 //
 // A machine that falls behind by more than kMaxLateFrames (a stall, a
 // suspended process) or a clock that goes back does not make the intro catch
@@ -23,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace frame_clock {
 
@@ -49,12 +54,24 @@ public:
     // When frame `frame` (1, 2, ...) is due.
     double due_time(std::uint64_t frame) const;
 
+    // Whether frame `done`, just computed, is to be shown at `now`: when no
+    // later frame is due yet (due_by, with its restarts), or when the last
+    // frame shown went out a frame's time ago or more.
+    bool to_show(double now, std::uint64_t done);
+
+    // A frame has been shown; `now` is when showing it ended (after the
+    // display's refresh, where showing waits for one).
+    void shown(double now) { last_shown_ = now; }
+
     double rate() const { return rate_; }
 
 private:
+    static constexpr double kNever = -std::numeric_limits<double>::infinity();
+
     double rate_;
     double base_time_ = 0;          // when frame base_frame_ is due
     std::uint64_t base_frame_ = 1;
+    double last_shown_ = kNever;
 };
 
 }  // namespace frame_clock

@@ -6,4 +6,6 @@
 
 #include <cstdint>
 
-extern const std::uint8_t host_font_8x8[2048];
+#include "common/types.h"
+
+extern const std::uint8_t host_font_8x8[intro::kFontBytes];

@@ -1,10 +1,13 @@
 // The intro in a browser page: the memory PC shown on the page's canvas.
 //
-// The colour table is turned into RGBA words when it changes, so a frame is
-// one table look-up per pixel in WebAssembly and one blit in script
-// (screen.js). The browser owns the loop: main() builds the tables, then runs
-// the passes of the frame loop from requestAnimationFrame. Key and pointer
-// events arrive between frames and fill the keyboard buffer.
+// The browser owns the loop: main() builds the tables, then at each browser
+// frame (requestAnimationFrame) runs the passes of the frame loop that the
+// frame clock (platform/shared/frame_clock.h) says are due, frame n at
+// (n - 1) / 70.086 s, and puts the newest on the canvas: on a 60 Hz display
+// some frames are never shown, on 144 Hz some are shown twice. That frame is
+// turned into RGBA words, one table look-up per pixel in WebAssembly, and
+// blitted in script (screen.js). Key and pointer events arrive between
+// browser frames and fill the keyboard buffer.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -14,11 +17,12 @@
 
 #include "driver/intro.h"
 #include "platform/platform.h"
+#include "platform/shared/frame_clock.h"
 #include "platform/shared/memory_pc.h"
 
-// Implemented in screen.js: put 320 x 200 RGBA pixels on the canvas, scaled
-// to 4:3; show the empty black text screen.
-EM_JS(void, screen_show, (const std::uint32_t* rgba), { screenShow(rgba); });
+// Implemented in screen.js: put 320 x 200 RGBA pixels, frame `frame` of the
+// intro, on the canvas, scaled to 4:3; show the empty black text screen.
+EM_JS(void, screen_show, (const std::uint32_t* rgba, double frame), { screenShow(rgba, frame); });
 EM_JS(void, screen_text_mode, (), { screenTextMode(); });
 EM_JS(void, screen_exited, (int code), { screenExited(code); });
 
@@ -26,6 +30,9 @@ namespace {
 
 std::uint32_t g_rgba_colours[256];  // RGBA bytes in memory order, alpha opaque
 std::uint32_t g_rgba[intro::kPixels];
+
+frame_clock::FrameClock g_clock;
+std::uint64_t g_done = 0;  // frames computed and presented
 
 // Keys that only change what other keys mean put nothing into the keyboard
 // buffer on a PC, so they do not end the intro.
@@ -55,27 +62,40 @@ EM_BOOL on_touch(int, const EmscriptenTouchEvent*, void*) {
     return EM_FALSE;
 }
 
-void one_frame() {
-    if (intro::intro_frame()) intro::intro_finish();
+// Puts the display memory, frame g_done, on the canvas.
+void show_frame() {
+    if (memory_pc::video_mode() != platform::kMode13h) return;
+    const std::uint32_t* rgb = memory_pc::colours();
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t c = rgb[i];
+        g_rgba_colours[i] = (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
+    }
+    const std::uint8_t* screen = memory_pc::display();
+    for (std::size_t i = 0; i < intro::kPixels; ++i) g_rgba[i] = g_rgba_colours[screen[i]];
+    screen_show(g_rgba, static_cast<double>(g_done));
+}
+
+// One browser frame: every pass that is due by now, then the newest frame
+// shown. After a hidden tab or a stall the clock starts again rather than
+// catching up.
+void browser_frame() {
+    const double now = emscripten_get_now() / 1000.0;
+    if (g_done == 0) g_clock.start(now);
+    const std::uint64_t shown = g_done;
+    while (g_clock.due_by(now, g_done) > g_done) {
+        ++g_done;
+        if (intro::intro_frame()) intro::intro_finish();
+    }
+    if (g_done != shown) show_frame();
 }
 
 }  // namespace
 
 namespace memory_pc {
 
-// Called once per frame, right after the frame was presented: the moment to
-// put it on the canvas.
-void on_poll() {
-    if (video_mode() != platform::kMode13h) return;
-    const std::uint32_t* rgb = colours();
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t c = rgb[i];
-        g_rgba_colours[i] = (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
-    }
-    const std::uint8_t* screen = display();
-    for (std::size_t i = 0; i < intro::kPixels; ++i) g_rgba[i] = g_rgba_colours[screen[i]];
-    screen_show(g_rgba);
-}
+// Called once per pass, right after the frame was presented; the browser
+// frame shows the newest one when its passes are done.
+void on_poll() {}
 
 void on_read_key() {}
 
@@ -95,6 +115,6 @@ int main() {
     emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_mouse);
     emscripten_set_touchstart_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_touch);
     intro::intro_start();
-    // One pass of the frame loop per browser frame; never returns.
-    emscripten_set_main_loop(one_frame, 0, EM_TRUE);
+    // Called at every browser frame; never returns.
+    emscripten_set_main_loop(browser_frame, 0, EM_TRUE);
 }

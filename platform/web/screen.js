@@ -6,7 +6,8 @@
 // scaled onto the page's canvas without smoothing, so every screen pixel
 // becomes a crisp block (1 : 1.2, the 4:3 picture of a 320 x 200 mode). After
 // the text mode is set the canvas shows the empty black text screen. When
-// the window changes size the canvas is fitted again and redrawn.
+// the window changes size the canvas is fitted again and redrawn. The
+// canvas's data-frame holds the number of the frame it shows (1, 2, ...).
 var screenCanvas = document.getElementById('screen');
 var screenContext = screenCanvas.getContext('2d', {alpha: false});
 var screenFrame = document.createElement('canvas');
@@ -37,11 +38,12 @@ function screenFit() {
   screenRedraw();
 }
 
-function screenShow(rgba) {
+function screenShow(rgba, frame) {
   if (screenImage === null || screenImage.data.buffer !== HEAPU8.buffer) {
     screenImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4), 320, 200);
   }
   screenFrameContext.putImageData(screenImage, 0, 0);
+  screenCanvas.dataset.frame = String(frame);
   screenGraphics = true;
   screenRedraw();
 }

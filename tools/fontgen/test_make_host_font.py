@@ -261,9 +261,10 @@ class CppWriterTest(unittest.TestCase):
     def test_compiles_and_links_to_the_same_bytes(self):
         repo = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, repo)
-        os.makedirs(os.path.join(repo, 'platform', 'shared'))
-        header = os.path.join(mhf.REPO_ROOT, 'platform', 'shared', 'host_font.h')
-        shutil.copy(header, os.path.join(repo, 'platform', 'shared'))
+        # The header and the one it includes, as the build has them.
+        for folder, name in (('platform/shared', 'host_font.h'), ('common', 'types.h')):
+            os.makedirs(os.path.join(repo, folder))
+            shutil.copy(os.path.join(mhf.REPO_ROOT, folder, name), os.path.join(repo, folder))
         source = os.path.join(repo, 'font.cpp')
         with open(source, 'w', encoding='utf-8') as f:
             f.write(self.render())

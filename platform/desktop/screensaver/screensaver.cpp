@@ -17,7 +17,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -28,7 +27,6 @@
 
 #include "common/types.h"
 #include "platform/desktop/devices.h"
-#include "platform/desktop/pacing.h"
 #include "platform/desktop/window/scaler.h"
 #include "text/board.h"
 
@@ -51,7 +49,6 @@ bool g_shm_usable = false;
 bool g_shm_failed = false;  // set by the error handler while attaching
 
 desktop::Scaler g_scaler;
-desktop::Pacing g_pacing;
 
 volatile std::sig_atomic_t g_stop = 0;
 bool g_gone = false;  // the window was destroyed or closed
@@ -174,18 +171,6 @@ void take_events() {
     if (g_stop != 0 || g_gone) end_quietly();
 }
 
-// Takes events as they come until `until` (now_seconds()'s clock); a signal
-// ends the wait, and the run, at once.
-void wait_until(double until) {
-    for (;;) {
-        take_events();
-        const double left = until - desktop::now_seconds();
-        if (left <= 0) return;
-        pollfd fd{ConnectionNumber(g_display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left * 1000) + 1);
-    }
-}
-
 bool parse_id(const char* text, Window& id) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 0);
@@ -275,14 +260,12 @@ bool open(const Target& target, std::string& error) {
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
-    g_pacing = desktop::Pacing();
     return true;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     if (g_display == nullptr) return;
     take_events();
-    if (!g_pacing.frame_computed()) return;  // the clock has passed it: on to the next
     if (g_image == nullptr) return;
     const desktop::Layout& l = g_scaler.layout();
     if (g_repaint) {
@@ -310,7 +293,11 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     // The display has read the picture before the next one is drawn over it,
     // and a window destroyed meanwhile shows up now.
     XSync(g_display, False);
-    wait_until(g_pacing.next_due());
+}
+
+bool key_waiting() {
+    take_events();  // a signal or the window's end ends the run here
+    return false;   // keys are the daemon's
 }
 
 void close() {

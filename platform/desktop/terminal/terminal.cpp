@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,7 +31,6 @@ namespace {
 
 constexpr int kMinCols = 40;
 constexpr int kMinRows = 12;
-constexpr long long kTickNs = 1000000000LL / 70;  // the desktop host's 70 Hz
 constexpr int kKeyWaitMs = 50;  // the rest of an escape sequence arrives at once
 
 // Alternate screen, cursor hidden, no autowrap; and back.
@@ -52,8 +50,6 @@ std::vector<Cell> g_next;
 std::vector<Cell> g_shown;
 std::string g_pending;  // bytes of the last frame the terminal has not taken yet
 std::size_t g_pending_at = 0;
-long long g_ticks_from_ns = 0;
-long long g_ticks = 0;
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGILL, SIGTRAP,
                                   SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
@@ -104,28 +100,6 @@ bool terminal_size(int& cols, int& rows) {
     cols = ws.ws_col;
     rows = ws.ws_row;
     return true;
-}
-
-long long now_ns() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-// Waits for the next 70 Hz tick; after a stall the ticks start afresh rather
-// than hurrying to catch up.
-void wait_for_tick() {
-    ++g_ticks;
-    long long due = g_ticks_from_ns + g_ticks * kTickNs;
-    const long long now = now_ns();
-    if (now > due + kTickNs) {
-        g_ticks_from_ns = now;
-        g_ticks = 0;
-        return;
-    }
-    const timespec t{static_cast<time_t>(due / 1000000000LL), static_cast<long>(due % 1000000000LL)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
 }
 
 // Writes what the terminal takes of the pending bytes; true once none is left.
@@ -230,14 +204,11 @@ bool open(std::string& error) {
     write_all(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
 
     g_laid_out = false;
-    g_ticks_from_ns = now_ns();
-    g_ticks = 0;
     return true;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     if (!g_active) return;
-    wait_for_tick();
     if (g_resized || !g_laid_out) {
         g_resized = 0;
         lay_out();

@@ -1,7 +1,8 @@
 // The window device of bbs-intro, on SDL2: full screen with the pointer
 // hidden (or a resizable 960 x 720 window), the screen at 4:3 between black
 // bars, enlarged by a whole factor without smoothing and then shrunk smoothly
-// to the picture's size. Frames are shown on the shared frame clock.
+// to the picture's size. show() draws at once; the host's frame clock
+// decides which frames are shown and when.
 //
 // The picture is scaled on the processor (scaler.h) straight into the
 // window's own pixels (SDL's window surface, on X11 an MIT-SHM image), and
@@ -24,11 +25,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "common/types.h"
 #include "platform/desktop/devices.h"
-#include "platform/desktop/pacing.h"
 #include "platform/desktop/window/scaler.h"
 #include "text/board.h"
 
@@ -40,7 +39,6 @@ SDL_Surface* g_surface = nullptr;  // the window's pixels, as last drawn to
 SDL_Surface* g_staging = nullptr;  // the picture in 32 bits, where the window's pixels are not
 int g_width = 0, g_height = 0;
 desktop::Scaler g_scaler;
-desktop::Pacing g_pacing;
 bool g_sdl_started = false;
 
 unsigned g_keys = 0;  // keystrokes waiting
@@ -215,7 +213,6 @@ Opened open(bool full_screen, std::string& error) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(g_window);
     g_surface = nullptr;
-    g_pacing = desktop::Pacing();
     g_keys = 0;
 
     if (full_screen) SDL_ShowCursor(SDL_DISABLE);
@@ -225,11 +222,11 @@ Opened open(bool full_screen, std::string& error) {
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     if (g_window == nullptr) return;
     poll();
-    if (!g_pacing.frame_computed()) return;  // the clock has passed it: on to the next
     draw(screen, colours);
-    const double wait = g_pacing.next_due() - desktop::now_seconds();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
+
+// The window surface is sent at once, with no wait for the display's refresh.
+bool waits_for_refresh() { return false; }
 
 bool key_waiting() {
     poll();

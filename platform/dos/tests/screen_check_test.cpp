@@ -125,7 +125,7 @@ TEST(ScreenCheck, TheFixtureRedrawsTheHostScreens) {
 }
 
 TEST(ScreenCheck, NamesTheCharactersThatAnotherFontDrawsDifferently) {
-    std::uint8_t font[2048];
+    std::uint8_t font[intro::kFontBytes];
     std::memcpy(font, host_font_8x8, sizeof font);
     const std::uint8_t box[8] = {0x7e, 0x42, 0x42, 0x42, 0x42, 0x42, 0x7e, 0x00};
     std::memcpy(&font[8 * 'N'], box, 8);  // "NoDE [1]" .. "[3]" on page 1

@@ -1,7 +1,7 @@
 // The frame clock on a fake clock: displays of many refresh rates, a stall
-// and a clock that jumps back. Each display is simulated as the page runs it:
-// at each refresh the host computes the frames that are due and shows the
-// newest.
+// and a clock that jumps back, each simulated as the page runs it (at each
+// refresh the host computes the frames that are due and shows the newest);
+// then hosts as bbs-intro runs them, whose passes and shows take time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,6 +133,81 @@ TEST(FrameClock, OtherRates) {
     EXPECT_EQ(fresh.due_by(0.0, 0), 1u);
     EXPECT_EQ(fresh.due_by(0.999, 29), 30u);
     EXPECT_EQ(fresh.due_by(1.0, 30), 31u);
+}
+
+// A host as bbs-intro runs one, on a fake clock: each pass takes `compute`
+// seconds; a frame to be shown takes `show` seconds more and, on a display
+// whose presents wait for its refresh (`vsync_hz` > 0), then waits for the
+// next refresh; the next pass runs when its frame is due.
+struct Host {
+    double compute;
+    double show;
+    double vsync_hz = 0;
+};
+
+struct Hosted {
+    std::uint64_t computed = 0;
+    std::uint64_t shown = 0;
+    std::uint64_t most_behind = 0;  // frames due but not yet on screen, at worst
+};
+
+Hosted host(const Host& h, double seconds) {
+    FrameClock clock;
+    Hosted run;
+    double t = 0;
+    for (;;) {
+        t += h.compute;
+        ++run.computed;
+        if (run.computed == 1) clock.start(t);
+        if (clock.to_show(t, run.computed)) {
+            t += h.show;
+            if (h.vsync_hz > 0) t = std::ceil(t * h.vsync_hz - 1e-9) / h.vsync_hz;
+            ++run.shown;
+            clock.shown(t);
+            // The newest frame due by the clock when this one reaches the screen.
+            const auto due = run.computed + static_cast<std::uint64_t>(std::max(
+                0.0, std::floor((t - clock.due_time(run.computed)) * kRate + 1e-6)));
+            if (due > run.computed) run.most_behind = std::max(run.most_behind, due - run.computed);
+        }
+        t = std::max(t, clock.due_time(run.computed + 1));
+        if (t >= seconds) return run;
+    }
+}
+
+TEST(FrameClock, HostsKeepTimeAndShowWhatTheyCan) {
+    // compute, show, vsync: frames computed and shown in 10 s, and how far
+    // the frame on screen may lag behind the newest due one.
+    struct Case {
+        const char* what;
+        Host host;
+        std::uint64_t computed_min, computed_max, shown_min, shown_max, behind_max;
+    };
+    const Case cases[] = {
+        // Fast machine, a window without refresh signal: every frame, on time.
+        {"no vsync", {0.0002, 0.002}, 701, 701, 701, 701, 0},
+        // Presents that wait for a 60 Hz refresh: 60 shown a second, the
+        // frames still at 70 a second; a frame reaches the screen at the
+        // refresh after it was computed, by then up to two frames behind.
+        {"vsync 60 Hz", {0.0002, 0.002, 60}, 700, 701, 599, 601, 2},
+        {"vsync 144 Hz", {0.0002, 0.002, 144}, 700, 701, 700, 701, 1},
+        {"vsync 240 Hz", {0.0002, 0.002, 240}, 700, 701, 700, 701, 1},
+        // Showing takes 20 ms (a large software-drawn window): every other
+        // frame or so is shown, the frames keep their time.
+        {"slow show", {0.0002, 0.020}, 700, 701, 350, 500, 2},
+        // A machine that needs 20 ms a frame cannot keep 70 a second: it
+        // shows every frame it computes, about 50 a second, and never falls
+        // more than a few frames behind the clock: it starts again instead.
+        {"slow machine", {0.020, 0.0002}, 490, 500, 490, 500, frame_clock::kMaxLateFrames + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Hosted run = host(c.host, 10.0);
+        EXPECT_GE(run.computed, c.computed_min);
+        EXPECT_LE(run.computed, c.computed_max);
+        EXPECT_GE(run.shown, c.shown_min);
+        EXPECT_LE(run.shown, c.shown_max);
+        EXPECT_LE(run.most_behind, c.behind_max);
+    }
 }
 
 }  // namespace

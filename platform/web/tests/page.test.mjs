@@ -4,7 +4,9 @@
 // read back and must be the 4:3 picture of one of the screens that the
 // headless host computes (bbs-intro-capture), coloured by the palette's rule
 // and scaled without smoothing. A key that is not a modifier alone, a click
-// or a tap ends the intro: the canvas turns black and stays so.
+// or a tap ends the intro: the canvas turns black and stays so. The frame
+// shown after a measured interval is within a few frames of 70.086 a second
+// on the browser's 60 Hz refresh, so some frames are never shown.
 //
 // Environment: BBS_SITE_DIR (the built site), BBS_CAPTURE_TOOL, BBS_NODE_DIR
 // (where npm ci put playwright-core), CHROMIUM (default /usr/bin/chromium),
@@ -25,8 +27,10 @@ const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const screenshotDir = process.env.BBS_SCREENSHOT_DIR || '';
 const {chromium} = createRequire(path.join(nodeDir, 'package.json'))('playwright-core');
 
-const kFrames = 600;  // ten seconds at 60 frames a second
+const kFrames = 600;  // 8.6 seconds at 70.086 frames a second
 const kScreen = 320 * 200;
+// The refresh of the PC's 320 x 200 mode: 25.175 MHz / (800 x 449).
+const kModeRate = 25175000 / (800 * 449);
 
 function requiredEnv(name) {
   const value = process.env[name];
@@ -51,30 +55,28 @@ function paletteRgb() {
   return rgb;
 }
 
-// Which captured frame (1-based) the canvas shows, or 0 for none. Canvas
-// pixel (x, y) shows screen pixel (floor((x + 0.5) * 320 / W),
-// floor((y + 0.5) * 200 / H)): nearest-neighbour scaling by pixel centres.
-function matchFrame(screens, canvas) {
+// Whether the canvas shows captured frame f (1-based). Canvas pixel (x, y)
+// shows screen pixel (floor((x + 0.5) * 320 / W), floor((y + 0.5) * 200 /
+// H)): nearest-neighbour scaling by pixel centres.
+function showsFrame(screens, canvas, f) {
   const {width: w, height: h, rgba} = canvas;
   const xs = Array.from({length: w}, (_, x) => Math.floor((x + 0.5) * 320 / w));
-  const ys = Array.from({length: h}, (_, y) => Math.floor((y + 0.5) * 200 / h));
   const rgb = paletteRgb();
-  for (let f = 0; f < kFrames; ++f) {
-    const screen = screens.subarray(f * kScreen, (f + 1) * kScreen);
-    let same = true;
-    for (let y = 0; y < h && same; ++y) {
-      const row = ys[y] * 320;
-      for (let x = 0; x < w; ++x) {
-        const c = rgb[screen[row + xs[x]]];
-        const p = 4 * (y * w + x);
-        if (rgba[p] !== c[0] || rgba[p + 1] !== c[1] || rgba[p + 2] !== c[2] || rgba[p + 3] !== 255) {
-          same = false;
-          break;
-        }
-      }
+  const screen = screens.subarray((f - 1) * kScreen, f * kScreen);
+  for (let y = 0; y < h; ++y) {
+    const row = Math.floor((y + 0.5) * 200 / h) * 320;
+    for (let x = 0; x < w; ++x) {
+      const c = rgb[screen[row + xs[x]]];
+      const p = 4 * (y * w + x);
+      if (rgba[p] !== c[0] || rgba[p + 1] !== c[1] || rgba[p + 2] !== c[2] || rgba[p + 3] !== 255) return false;
     }
-    if (same) return f + 1;
   }
+  return true;
+}
+
+// Which captured frame (1-based) the canvas shows, or 0 for none.
+function matchFrame(screens, canvas) {
+  for (let f = 1; f <= kFrames; ++f) if (showsFrame(screens, canvas, f)) return f;
   return 0;
 }
 
@@ -155,6 +157,7 @@ async function readCanvas(page) {
     }
     const r = c.getBoundingClientRect();
     return {width: c.width, height: c.height, data: btoa(text), exitCode: c.dataset.exitCode ?? null,
+      frame: Number(c.dataset.frame),
       rect: {x: r.x, y: r.y, width: r.width, height: r.height}};
   });
   return {...got, rgba: Buffer.from(got.data, 'base64')};
@@ -216,6 +219,38 @@ describe('the browser page', () => {
     assert.ok(later > first, `the intro moves on: frame ${first}, then ${later}`);
     assert.equal(tall.exitCode, null);
     await screenshot(page, 'page-tall.png');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('keeps 70.086 frames a second on the browser\'s refresh, leaving some frames unshown', async () => {
+    const {page, problems} = await openPage({width: 1280, height: 720});
+    await waitForPicture(page);
+    // In the page, at every browser frame for three seconds: its time and
+    // the frame shown. Nothing else runs meanwhile, so the page never stalls.
+    const seen = await page.evaluate(() => new Promise((resolve) => {
+      const c = document.getElementById('screen');
+      const seen = [];
+      const step = (time) => {
+        seen.push({time, frame: Number(c.dataset.frame)});
+        if (time - seen[0].time < 3000) requestAnimationFrame(step); else resolve(seen);
+      };
+      requestAnimationFrame(step);
+    }));
+    const first = seen[0];
+    const last = seen[seen.length - 1];
+    const seconds = (last.time - first.time) / 1000;
+    const expected = kModeRate * seconds;
+    const advanced = last.frame - first.frame;
+    assert.ok(Math.abs(advanced - expected) <= 3,
+      `${advanced} frames in ${seconds.toFixed(2)} s, ${expected.toFixed(1)} expected`);
+    // 60 refreshes a second show 60 of the 70 frames: the frame shown moves
+    // on by two at about one refresh in six.
+    const refreshes = seen.length - 1;
+    assert.ok(advanced >= 1.1 * refreshes, `${advanced} frames in ${refreshes} browser frames`);
+    // And the canvas is the headless screen of the frame it says it shows.
+    const canvas = await readCanvas(page);
+    assert.ok(showsFrame(screens, canvas, canvas.frame), `the canvas is not frame ${canvas.frame}`);
     assert.deepEqual(problems, []);
     await page.close();
   });

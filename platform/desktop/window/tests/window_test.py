@@ -7,10 +7,11 @@ bbs-intro-capture writes, sends real key events with xdotool, a close request
 as a window manager sends one, and signals. Every Xvfb and bbs-intro it starts
 is stopped again, whatever happens.
 
-Usage: window_test.py BBS_INTRO BBS_INTRO_CAPTURE CLOSE_REQUEST
+Usage: window_test.py BBS_INTRO BBS_INTRO_CAPTURE CLOSE_REQUEST [TEST ...]
 Exit status 77 (skipped) when Xvfb, xdotool or xwd are missing.
 """
 import os
+import re
 import shutil
 import signal
 import struct
@@ -26,6 +27,10 @@ SKIP = 77
 # The screen repeats after 1920 frames: the lights take 120 frames per lap and
 # the pages 128 frames per pair, so frames 1..1920 hold every screen there is.
 PERIOD = 1920
+LAP = 120
+
+# The refresh of the PC's 320 x 200 mode: 25.175 MHz / (800 x 449).
+MODE_RATE = 25175000 / (800 * 449)
 
 
 def palette():
@@ -233,6 +238,67 @@ class WindowTest(unittest.TestCase):
         intro.key("a")
         self.assertEqual(intro.wait(), 1)
 
+    def frames_over_time(self, seconds, every=0.3):
+        """(time, frame) from screenshots taken for `seconds`, one at least."""
+        shots = []
+        end = time.monotonic() + seconds
+        while not shots or time.monotonic() < end:
+            if shots:
+                time.sleep(every)
+            before = time.monotonic()
+            shot = self.display.screenshot()
+            shots.append(((before + time.monotonic()) / 2, shot))
+        return [(t, self.assert_shows_a_frame(*shot)) for t, shot in shots]
+
+    @staticmethod
+    def unwrap(frames):
+        """(time, frame) pairs to (time, frames advanced since the first). A
+        screen tells only its frame's place in the lights' lap of 120 frames;
+        shots 0.3 s apart, about 21 frames, count the laps between them."""
+        out = [(frames[0][0], 0)]
+        for (_, a), (t, b) in zip(frames, frames[1:]):
+            out.append((t, out[-1][1] + (b - a) % LAP))
+        return out
+
+    def assert_rate(self, counted, rate):
+        """The frame shown after the measured interval is within 3 frames of
+        `rate` frames a second from the first."""
+        (t0, _), (t1, advanced) = counted[0], counted[-1]
+        expected = rate * (t1 - t0)
+        self.assertLessEqual(abs(advanced - expected), 3,
+                             "%d frames in %.2f s, %.1f expected at %.3f a second: %s"
+                             % (advanced, t1 - t0, expected, rate, counted))
+
+    def test_frames_follow_the_modes_refresh(self):
+        intro = self.start()
+        self.assert_rate(self.unwrap(self.frames_over_time(3.0)), MODE_RATE)
+        intro.key("a")
+        self.assertEqual(intro.wait(), 1)
+
+    def test_rate_sets_another_rate(self):
+        intro = self.start("--rate", "35")
+        self.assert_rate(self.unwrap(self.frames_over_time(3.0)), 35)
+        intro.key("a")
+        self.assertEqual(intro.wait(), 1)
+
+    def test_after_a_stall_it_carries_on_without_a_burst(self):
+        intro = self.start()
+        before = self.frames_over_time(0)
+        intro.process.send_signal(signal.SIGSTOP)
+        time.sleep(1.0)
+        intro.process.send_signal(signal.SIGCONT)
+        time.sleep(0.2)
+        after = self.frames_over_time(1.0)
+        # The stopped second is not made up: from the shot before the stop to
+        # the first after it, only the frames of the time it ran, not the 70
+        # more of a catch-up.
+        (t0, _), (t1, advanced) = self.unwrap(before + after[:1])
+        self.assertLessEqual(advanced, MODE_RATE * (t1 - t0 - 1.0) + 5, (t1 - t0, advanced))
+        # Then on at the mode's rate.
+        self.assert_rate(self.unwrap(after), MODE_RATE)
+        intro.key("a")
+        self.assertEqual(intro.wait(), 1)
+
     def test_window_keeps_4_3_when_resized(self):
         intro = self.start("--window")
         geometry = self.display.run("xdotool", "getwindowgeometry", intro.window).stdout
@@ -293,9 +359,19 @@ class CommandLineTest(unittest.TestCase):
         version = self.run_intro(["--version"])
         self.assertEqual(version.returncode, 0)
         self.assertTrue(version.stdout.startswith("bbs-intro "), version.stdout)
-        bad = self.run_intro(["--fast"])
-        self.assertEqual(bad.returncode, 2)
-        self.assertEqual(bad.stderr.count("\n"), 1, bad.stderr)
+        self.assertIn("--rate", help_.stdout)
+        # It names the board that text/board.h holds.
+        board_h = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "text", "board.h")
+        with open(board_h) as f:
+            name = re.search(r'\bname\[\] = "([^"]*)"', f.read()).group(1)
+        self.assertIn("Shows the %s BBS intro" % name, help_.stdout)
+        for args in (["--fast"], ["--rate"], ["--rate", "0"], ["--rate", "1001"], ["--rate", "fast"],
+                     ["--rate=70x"], ["--rate", "nan"], ["--rate", "inf"]):
+            with self.subTest(args=args):
+                bad = self.run_intro(args)
+                self.assertEqual(bad.returncode, 2)
+                self.assertEqual(bad.stderr.count("\n"), 1, bad.stderr)
+                self.assertTrue(bad.stderr.startswith("bbs-intro: "), bad.stderr)
 
     def test_no_display_says_so_and_returns_2(self):
         # SDL would play it unseen on its offscreen driver; it must not.
@@ -311,14 +387,14 @@ class CommandLineTest(unittest.TestCase):
 
 def main():
     global INTRO, CAPTURE, CLOSE_REQUEST
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    INTRO, CAPTURE, CLOSE_REQUEST = sys.argv[1:]
+    INTRO, CAPTURE, CLOSE_REQUEST = sys.argv[1:4]
     missing = [tool for tool in ("Xvfb", "xdotool", "xwd") if shutil.which(tool) is None]
     if missing:
         print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(missing))
         sys.exit(SKIP)
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])
 
 
 if __name__ == "__main__":
