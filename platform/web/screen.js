@@ -8,6 +8,7 @@
 // the text mode is set the canvas shows the empty black text screen. When
 // the window changes size the canvas is fitted again and redrawn. The
 // canvas's data-frame holds the number of the frame it shows (1, 2, ...).
+// Opened as a file, the page shows in words how to serve it instead.
 var screenCanvas = document.getElementById('screen');
 var screenContext = screenCanvas.getContext('2d', {alpha: false});
 var screenFrame = document.createElement('canvas');
@@ -60,3 +61,9 @@ function screenExited(code) {
 
 window.addEventListener('resize', screenFit);
 screenFit();
+
+// Opened as a file, the page cannot load intro.wasm: it says how to serve it.
+if (location.protocol === 'file:') {
+  screenCanvas.style.display = 'none';
+  document.getElementById('served-only').hidden = false;
+}

@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "OUTPUT decides the format by its extension:\n"
     "  .raw  all screens back to back, 64000 bytes each, screen row 0 first\n"
     "  .png  an indexed PNG with the intro's colour table; when N > 1 one file\n"
-    "        per frame, named OUTPUT-0001.png, OUTPUT-0002.png, ...\n"
+    "        per frame, named OUTPUT-0001.png, OUTPUT-0002.png, ... (more digits\n"
+    "        when N has more than four, so that the names sort in frame order)\n"
     "  .gif  one looping animated GIF with the intro's colour table, each\n"
     "        frame stored as the rectangle that changed; every other frame,\n"
     "        with delays of 3 and 2 hundredths of a second that keep the\n"
@@ -43,7 +44,9 @@ constexpr const char* kUsage =
     "  --frames N     how many frames to write (1 to 100000000)\n"
     "  --loops N      write N whole periods of 1920 frames (27.4 s); a period\n"
     "                 loops seamlessly\n"
-    "  --first K      the first frame to write (1 to 100000000, default 1)\n"
+    "  --first K      the first frame to write (1 to 100000000, default 1); the\n"
+    "                 screens repeat every 1920 frames, so the run starts at the\n"
+    "                 same screen within the first 1920, frame (K - 1) mod 1920 + 1\n"
     "  --board FILE   show the board of FILE (see bbs-intro-board new)\n"
     "  --scale S      an MP4 S times 1600 x 1200 (1 to 4, default 1)\n"
     "  --every-frame  a GIF of every frame, delays alternating 1 and 2\n"
@@ -57,10 +60,11 @@ constexpr const char* kUsage =
     "0 on success, 1 when writing fails, 2 for bad arguments.\n";
 
 constexpr unsigned long kMaxCount = 100000000;
-// The lights lap in 120 frames and the pages turn every 64: both repeat
-// after 1920.
-constexpr unsigned long kPeriod = 1920;
 constexpr unsigned long kMaxScale = 4;
+
+// Frame n shows the same screen as frame n + 1920: its lights go round in 120
+// frames and its pages in 128.
+constexpr unsigned long kPeriod = 1920;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -83,6 +87,13 @@ unsigned long parse_count(const char* option, const char* text, unsigned long ma
     return static_cast<unsigned long>(v);
 }
 
+// --help and --version: a text that did not reach standard output is an error.
+int print(const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "bbs-intro-capture: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
 bool ends_with(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
@@ -101,6 +112,7 @@ void show_progress(std::uint32_t done, std::uint32_t total) {
     std::fprintf(stderr, "\rbbs-intro-capture: frame %u of %u, %.0f frames/s", done, total, rate);
     if (rate > 0) std::fprintf(stderr, ", %.0f s left", (total - done) / rate);
     std::fputs("\033[K", stderr);
+    std::fflush(stderr);
 }
 
 void end_progress() { std::fputs("\r\033[K", stderr); }
@@ -122,6 +134,7 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
         headless::press_key();
         return;
     }
+    if (frame < c.first && c.progress) show_progress(0, c.last - c.first + 1);
     if (frame >= c.first && frame <= c.last) {
         if (!c.started) {
             c.started = true;
@@ -141,20 +154,34 @@ int main(int argc, char** argv) {
     unsigned long first = 1;
     unsigned long scale = 0;
     bool every_frame = false;
+    // The options that take a number: each may be given once.
+    struct Count {
+        const char* option;
+        unsigned long* value;
+        unsigned long max;
+        bool seen;
+    } counts[] = {{"--frames", &frames, kMaxCount, false},
+                  {"--first", &first, kMaxCount, false},
+                  {"--loops", &loops, kMaxCount / kPeriod, false},
+                  {"--scale", &scale, kMaxScale, false}};
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+        if (arg == "--help" || arg == "-h") return print(kUsage);
+        if (arg == "--version") return print("bbs-intro-capture " INTRO_VERSION "\n");
+        Count* count = nullptr;
+        for (Count& c : counts) {
+            const std::size_t length = std::strlen(c.option);
+            if (arg.compare(0, length, c.option) == 0 && (arg.size() == length || arg[length] == '=')) count = &c;
         }
-        if (arg == "--version") {
-            std::puts("bbs-intro-capture " INTRO_VERSION);
-            return 0;
-        }
-        if (arg == "--frames" || arg == "--first") {
-            const unsigned long v = parse_count(arg.c_str(), i + 1 < argc ? argv[++i] : nullptr);
-            (arg == "--frames" ? frames : first) = v;
+        if (count != nullptr) {
+            const std::size_t length = std::strlen(count->option);
+            const char* value = arg.size() > length ? arg.c_str() + length + 1
+                                : i + 1 < argc      ? argv[++i]
+                                                    : nullptr;
+            if (count->seen) usage_error(std::string(count->option) + " may be given only once");
+            count->seen = true;
+            *count->value = parse_count(count->option, value, count->max);
         } else if (arg == "--board") {
             std::string error;
             if (i + 1 >= argc) usage_error("--board needs a board file");
@@ -162,16 +189,6 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());
                 return 2;
             }
-        } else if (arg.rfind("--frames=", 0) == 0) {
-            frames = parse_count("--frames", arg.c_str() + 9);
-        } else if (arg.rfind("--first=", 0) == 0) {
-            first = parse_count("--first", arg.c_str() + 8);
-        } else if (arg == "--loops" || arg.rfind("--loops=", 0) == 0) {
-            loops = parse_count("--loops", arg == "--loops" ? (i + 1 < argc ? argv[++i] : nullptr) : arg.c_str() + 8,
-                                kMaxCount / kPeriod);
-        } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
-            scale = parse_count("--scale", arg == "--scale" ? (i + 1 < argc ? argv[++i] : nullptr) : arg.c_str() + 8,
-                                kMaxScale);
         } else if (arg == "--every-frame") {
             every_frame = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -215,13 +232,14 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_signal);
     std::signal(SIGHUP, on_signal);
 
+    first = (first - 1) % kPeriod + 1;
     Capture capture{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + frames - 1),
                     sink.get(), isatty(STDERR_FILENO) == 1};
     headless::Script script;
     script.on_frame = on_frame;
     script.user = &capture;
     headless::run(script);
-    if (capture.progress && capture.started) end_progress();
+    if (capture.progress) end_progress();
 
     if (g_interrupted != 0) {
         sink->abandon();
