@@ -142,6 +142,23 @@ TEST_F(Capture, PngIsIndexedWithTheScaledColourTable) {
     EXPECT_EQ(pic.pixels, screens(64)[63]);
 }
 
+TEST_F(Capture, APeriodLoopsSeamlessly) {
+    // The lights lap in 120 frames, the pages turn every 64: 1920 frames on,
+    // the screen comes round to frame 1, and not before.
+    const Outcome o = run("--loops 1 --first 2 " + path("period.raw"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string raw = slurp(path("period.raw"));
+    ASSERT_EQ(raw.size(), 1920u * 64000);
+    const auto frame = [&](int n) {  // frames 2 to 1921
+        const auto* at = reinterpret_cast<const std::uint8_t*>(raw.data()) + 64000 * (n - 2);
+        return std::vector<std::uint8_t>(at, at + 64000);
+    };
+    const auto first = screens(1)[0];
+    EXPECT_EQ(frame(1921), first);
+    EXPECT_NE(frame(1920), first);
+    EXPECT_NE(frame(121), first) << "the same lights, the other page";
+}
+
 TEST_F(Capture, SeveralPngFramesAreNumbered) {
     const Outcome o = run("--frames 2 " + path("shot.png"));
     ASSERT_EQ(o.status, 0) << o.err;
@@ -163,11 +180,18 @@ TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
         {"--frames 1 --first 0 " + out, "--first must be a whole number"},
         {"--frames 1", "OUTPUT is required"},
         {"--frames 1 --fast " + out, "unknown option '--fast'"},
-        {"--frames 1 " + path("x.bmp"), "use a .raw, .png or .gif name"},
-        {"--frames 1 " + path("raw"), "use a .raw, .png or .gif name"},
+        {"--frames 1 " + path("x.bmp"), "use a .raw, .png, .gif, .mkv, .mp4 or .y4m name"},
+        {"--frames 1 " + path("raw"), "use a .raw, .png, .gif, .mkv, .mp4 or .y4m name"},
         {"--frames 1 " + out + " " + path("y.raw"), "only one OUTPUT"},
+        {"--loops 0 " + out, "--loops must be a whole number"},
+        {"--loops 52084 " + out, "--loops must be a whole number from 1 to 52083"},
+        {"--frames 2 --loops 1 " + out, "give --frames or --loops, not both"},
+        {"--frames 1 --scale 2 " + out, "--scale applies to .mp4 only"},
+        {"--frames 1 --scale 5 " + path("x.mp4"), "--scale must be a whole number from 1 to 4"},
+        {"--frames 1 --every-frame " + path("x.mp4"), "--every-frame applies to .gif only"},
         {"--frames 1 --frames 2 " + out, "--frames may be given only once"},
         {"--frames=1 --first 2 --first=3 " + out, "--first may be given only once"},
+        {"--loops 1 --frames 1 --loops=2 " + out, "--loops may be given only once"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);
@@ -244,7 +268,8 @@ TEST_F(Capture, AFullDiskIsOneLineWithTheSystemsReason) {
 TEST_F(Capture, HelpAndVersion) {
     const Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"--frames N", "--first K", ".raw", ".png", "0001", ".gif"}) {
+    for (const char* word : {"--frames N", "--loops N", "--first K", "--scale S", "--every-frame", ".raw", ".png",
+                             "0001", ".gif", ".mkv", ".mp4", ".y4m", "OUTPUT -"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const Outcome version = run("--version");
@@ -280,17 +305,56 @@ Rect difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-TEST_F(Capture, GifDecodesIntoTheScreensOfTheSameFrames) {
+// Each image of a GIF against the screens of `shown` (frame numbers, from 1)
+// with the given delays: stored as the rectangle that changed since the
+// image before, drawn over it, the canvas equal to the screen.
+void expect_images(GifFileType* gif, const std::vector<int>& shown, const std::vector<int>& delays) {
+    const auto want = screens(static_cast<std::uint32_t>(shown.back()));
+    ASSERT_EQ(gif->ImageCount, static_cast<int>(shown.size()));
+    std::vector<std::uint8_t> canvas(64000, 0);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(shown[i]));
+        const SavedImage& image = gif->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        const Rect stored{d.Left, d.Top, d.Width, d.Height};
+        const auto& screen = want[shown[i] - 1];
+        const Rect changed = i == 0 ? Rect{0, 0, 320, 200} : difference(want[shown[i - 1] - 1], screen);
+        EXPECT_EQ(stored, changed);
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, static_cast<int>(i), &control), GIF_OK);
+        EXPECT_EQ(control.DelayTime, delays[i]);
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+        EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= 320 && d.Top + d.Height <= 200);
+        for (int y = 0; y < d.Height; ++y) {
+            std::memcpy(canvas.data() + 320 * (d.Top + y) + d.Left, image.RasterBits + d.Width * y,
+                        static_cast<std::size_t>(d.Width));
+        }
+        EXPECT_EQ(canvas, screen);
+    }
+}
+
+GifFileType* open_gif(const std::string& file) {
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &code);
+    EXPECT_NE(gif, nullptr) << GifErrorString(code);
+    if (gif != nullptr && DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << GifErrorString(gif->Error);
+        DGifCloseFile(gif, &code);
+        return nullptr;
+    }
+    return gif;
+}
+
+TEST_F(Capture, GifWithEveryFrameDecodesIntoTheScreensOfTheSameFrames) {
     // Frames 61 to 66 take in the change from page 1 to page 2 at frame 64.
-    const Outcome o = run("--first 61 --frames 6 " + path("intro.gif"));
+    const Outcome o = run("--every-frame --first 61 --frames 6 " + path("intro.gif"));
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(files(), std::vector<std::string>{"intro.gif"});
 
-    int code = 0;
-    GifFileType* gif = DGifOpenFileName(path("intro.gif").c_str(), &code);
-    ASSERT_NE(gif, nullptr) << GifErrorString(code);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    GifFileType* gif = open_gif(path("intro.gif"));
+    ASSERT_NE(gif, nullptr);
     EXPECT_EQ(gif->SWidth, 320);
     EXPECT_EQ(gif->SHeight, 200);
     ASSERT_NE(gif->SColorMap, nullptr);
@@ -316,29 +380,20 @@ TEST_F(Capture, GifDecodesIntoTheScreensOfTheSameFrames) {
     }
     EXPECT_TRUE(loops);
 
-    const auto want = screens(66);
-    ASSERT_EQ(gif->ImageCount, 6);
-    std::vector<std::uint8_t> canvas(64000, 0);
-    for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE("frame " + std::to_string(61 + i));
-        const SavedImage& image = gif->SavedImages[i];
-        const GifImageDesc& d = image.ImageDesc;
-        const Rect stored{d.Left, d.Top, d.Width, d.Height};
-        const Rect changed = i == 0 ? Rect{0, 0, 320, 200} : difference(want[59 + i], want[60 + i]);
-        EXPECT_EQ(stored, changed);
-        GraphicsControlBlock control{};
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-        EXPECT_EQ(control.DelayTime, i % 2 == 0 ? 1 : 2);
-        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-        EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
-        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= 320 && d.Top + d.Height <= 200);
-        for (int y = 0; y < d.Height; ++y) {
-            std::memcpy(canvas.data() + 320 * (d.Top + y) + d.Left, image.RasterBits + d.Width * y,
-                        static_cast<std::size_t>(d.Width));
-        }
-        EXPECT_EQ(canvas, want[60 + i]);
-    }
-    DGifCloseFile(gif, &code);
+    expect_images(gif, {61, 62, 63, 64, 65, 66}, {1, 2, 1, 2, 1, 2});
+    DGifCloseFile(gif, nullptr);
+}
+
+TEST_F(Capture, GifHoldsEveryOtherFrameAtTheIntrosSpeed) {
+    // Two frames take 2 x 359200 / 25175000 s = 2.8536 hundredths; each image
+    // is shown from the first hundredth at or after its time: 0, 3, 6, 9, 12,
+    // 15, 18 (17.12 rounded up), then 20 (19.98), 23 (22.83).
+    const Outcome o = run("--first 61 --frames 17 " + path("intro.gif"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    GifFileType* gif = open_gif(path("intro.gif"));
+    ASSERT_NE(gif, nullptr);
+    expect_images(gif, {61, 63, 65, 67, 69, 71, 73, 75, 77}, {3, 3, 3, 3, 3, 3, 2, 3, 3});
+    DGifCloseFile(gif, nullptr);
 }
 
 TEST_F(Capture, ProgressShowsOnATerminalOnly) {

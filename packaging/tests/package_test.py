@@ -51,7 +51,8 @@ def check_control(deb, version):
     for name, want in (('Package', 'bbs-intro'), ('Version', version), ('Architecture', arch)):
         check(fields.get(name) == want, f'{name} is {want!r} (is {fields.get(name)!r})')
     depends = [d.split('(')[0].strip() for d in fields.get('Depends', '').split(',')]
-    for library in ('libsdl2-2.0-0', 'libx11-6', 'libxext6', 'libpng16-16', 'libgif7', 'libc6'):
+    for library in ('libsdl2-2.0-0', 'libx11-6', 'libxext6', 'libpng16-16', 'libgif7', 'libavformat59',
+                    'libavcodec59', 'libswscale6', 'libc6'):
         check(library in depends, f'Depends names {library} ({fields.get("Depends")})')
     dev = [d for d in depends if d.endswith('-dev')]
     check(not dev, f'Depends names no -dev package ({dev})')

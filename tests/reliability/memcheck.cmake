@@ -1,16 +1,20 @@
 # valgrind's memcheck over bbs-intro-capture: no memory error and no leak of
-# any kind, on the raw path (300 frames), the PNG path and a failed write.
+# any kind, on the raw path (300 frames), the PNG path, the lossless video
+# and a failed write. Memory that shared libraries' initialisers keep is
+# suppressed (library_init.supp).
 # The raw screens must also be the ones that the capture writes on its own.
 #   cmake -DVALGRIND=... -DCAPTURE=... -DWORK=... -P memcheck.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(memcheck ${VALGRIND} --error-exitcode=99 --leak-check=full --show-leak-kinds=all
-             --errors-for-leak-kinds=all --track-origins=yes -q)
+             --errors-for-leak-kinds=all --track-origins=yes -q
+             --suppressions=${CMAKE_CURRENT_LIST_DIR}/library_init.supp)
 
 # name | the exit status that the capture itself must give | its arguments
 set(cases
   "raw_300_frames|0|--frames|300|${WORK}/screens.raw"
   "png_two_frames|0|--frames|2|--first|63|${WORK}/page.png"
+  "mkv_three_frames|0|--frames|3|${WORK}/master.mkv"
   "unwritable_output|1|--frames|2|${WORK}/missing/screens.raw")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")

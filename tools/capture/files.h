@@ -23,6 +23,8 @@ public:
     // Opens the temporary file; on failure `error` says why.
     bool open(const std::string& path, std::string& error);
     std::FILE* stream() const { return stream_; }
+    // The temporary name, for a writer that opens the file itself.
+    const std::string& temp_path() const { return temp_; }
     // Closes the temporary file, reporting write errors, but keeps it pending.
     bool close(std::string& error);
     bool commit(std::string& error);

@@ -1,8 +1,12 @@
 // One looping animated GIF through giflib: the colour table as the global
-// palette, each frame stored as the rectangle that changed since the frame
-// before (the whole screen first), left in place for the next one. Delays
-// alternate 1 and 2 hundredths of a second, the nearest GIF comes to 70
-// frames a second.
+// palette, each stored frame kept as the rectangle that changed since the one
+// before (the whole screen first), left in place for the next one.
+//
+// Browsers and chat programs show a delay under 2 hundredths of a second as
+// 10, so by default every other frame is stored, each shown from the first
+// hundredth at or after the moment it is due: delays of 3, 3, 3, 3, 3, 3, 2,
+// ... that keep the intro's own speed. With every frame stored, delays
+// alternate 1 and 2, the nearest GIF comes to 70 frames a second.
 #include <gif_lib.h>
 
 #include <cerrno>
@@ -44,9 +48,16 @@ Rect changed(const std::uint8_t* before, const std::uint8_t* after) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// When stored frame `n` (0, 1, ...) of every other frame is shown, in
+// hundredths of a second from the start: the first hundredth at or after
+// n x 2 frame times.
+std::int64_t every_other_frame_shown_at(std::int64_t n) {
+    return (n * 2 * 100 * kDotsPerFrame + kDotClock - 1) / kDotClock;
+}
+
 class GifSink final : public Sink {
 public:
-    explicit GifSink(std::string path) : path_(std::move(path)) {}
+    GifSink(std::string path, bool every_frame) : path_(std::move(path)), every_frame_(every_frame) {}
     ~GifSink() override { abandon(); }
 
     bool begin(const std::uint8_t* colours, std::uint32_t) override {
@@ -81,12 +92,15 @@ public:
     }
 
     bool frame(const std::uint8_t* screen) override {
+        if (!every_frame_ && seen_++ % 2 != 0) return true;
         const Rect r = frames_ == 0 ? Rect{0, 0, kWidth, kHeight} : changed(previous_, screen);
 
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
         control.UserInputFlag = false;
-        control.DelayTime = frames_ % 2 == 0 ? 1 : 2;
+        control.DelayTime = every_frame_ ? (frames_ % 2 == 0 ? 1 : 2)
+                                         : static_cast<int>(every_other_frame_shown_at(frames_ + 1) -
+                                                            every_other_frame_shown_at(frames_));
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         const std::size_t length = EGifGCBToExtension(&control, extension);
@@ -128,17 +142,19 @@ private:
     }
 
     std::string path_;
+    bool every_frame_;
     PendingFile file_;
     GifFileType* gif_ = nullptr;
-    std::uint32_t frames_ = 0;
+    std::uint32_t seen_ = 0;    // frames given
+    std::uint32_t frames_ = 0;  // frames stored
     std::uint8_t previous_[kPixels] = {};
     GifByteType row_[kWidth] = {};
 };
 
 }  // namespace
 
-std::unique_ptr<Sink> make_gif_sink(const std::string& path) {
-    return std::make_unique<GifSink>(path);
+std::unique_ptr<Sink> make_gif_sink(const std::string& path, bool every_frame) {
+    return std::make_unique<GifSink>(path, every_frame);
 }
 
 }  // namespace capture

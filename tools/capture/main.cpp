@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bbs-intro-capture --frames N [--first K] [--board FILE] OUTPUT\n"
+    "Usage: bbs-intro-capture (--frames N | --loops N) [--first K] [options] OUTPUT\n"
     "\n"
     "Runs the intro's frame loop without a display and writes the screens of\n"
     "frames K to K+N-1 (K defaults to 1, the first frame). Each screen is the\n"
@@ -29,23 +29,38 @@ constexpr const char* kUsage =
     "        per frame, named OUTPUT-0001.png, OUTPUT-0002.png, ... (more digits\n"
     "        when N has more than four, so that the names sort in frame order)\n"
     "  .gif  one looping animated GIF with the intro's colour table, each\n"
-    "        frame stored as the rectangle that changed, delays alternating\n"
-    "        1 and 2 hundredths of a second (GIF's nearest to 70 frames a second)\n"
+    "        frame stored as the rectangle that changed; every other frame,\n"
+    "        with delays of 3 and 2 hundredths of a second that keep the\n"
+    "        intro's speed in browsers (see --every-frame)\n"
+    "  .mkv  the lossless master: FFV1 in RGB, 320 x 200, pixels 5:6 (4:3 on\n"
+    "        screen), every frame once at the mode's 25175000/359200 frames a\n"
+    "        second (70.086)\n"
+    "  .mp4  to share: H.264, yuv420p, 1600 x 1200 (each pixel 5 x 6, crisp),\n"
+    "        the same rate, ready for browsers and phones\n"
+    "  .y4m  raw YUV4MPEG frames (4:4:4, 320 x 200) with the rate and the\n"
+    "        5:6 pixels in the header; OUTPUT - writes them to standard output\n"
     "\n"
     "Options:\n"
-    "  --frames N   how many frames to write (1 to 100000000)\n"
-    "  --first K    the first frame to write (1 to 100000000, default 1); the\n"
-    "               screens repeat every 1920 frames, so the run starts at the\n"
-    "               same screen within the first 1920, frame (K - 1) mod 1920 + 1\n"
-    "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
+    "  --frames N     how many frames to write (1 to 100000000)\n"
+    "  --loops N      write N whole periods of 1920 frames (27.4 s); a period\n"
+    "                 loops seamlessly\n"
+    "  --first K      the first frame to write (1 to 100000000, default 1); the\n"
+    "                 screens repeat every 1920 frames, so the run starts at the\n"
+    "                 same screen within the first 1920, frame (K - 1) mod 1920 + 1\n"
+    "  --board FILE   show the board of FILE (see bbs-intro-board new)\n"
+    "  --scale S      an MP4 S times 1600 x 1200 (1 to 4, default 1)\n"
+    "  --every-frame  a GIF of every frame, delays alternating 1 and 2\n"
+    "                 hundredths (GIF's nearest to 70 frames a second; many\n"
+    "                 browsers play such a GIF slower)\n"
+    "  --help         show this text\n"
+    "  --version      show the version\n"
     "\n"
     "Files appear only when they are complete: on any error nothing is left\n"
     "behind. On a terminal, standard error shows the progress. Exit status:\n"
     "0 on success, 1 when writing fails, 2 for bad arguments.\n";
 
 constexpr unsigned long kMaxCount = 100000000;
+constexpr unsigned long kMaxScale = 4;
 
 // Frame n shows the same screen as frame n + 1920: its lights go round in 120
 // frames and its pages in 128.
@@ -60,14 +75,14 @@ void on_signal(int sig) { g_interrupted = sig; }
     std::exit(2);
 }
 
-unsigned long parse_count(const char* option, const char* text) {
+unsigned long parse_count(const char* option, const char* text, unsigned long max = kMaxCount) {
     if (text == nullptr) usage_error(std::string(option) + " needs a number");
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != 0 || errno != 0 || v < 1 || v > kMaxCount) {
-        usage_error(std::string(option) + " must be a whole number from 1 to 100000000, not '" + text +
-                    "'");
+    if (*text < '0' || *text > '9' || *end != 0 || errno != 0 || v < 1 || v > max) {
+        usage_error(std::string(option) + " must be a whole number from 1 to " + std::to_string(max) + ", not '" +
+                    text + "'");
     }
     return static_cast<unsigned long>(v);
 }
@@ -84,14 +99,19 @@ bool ends_with(const std::string& s, const char* suffix) {
     return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-// One line on standard error, rewritten in place at most ten times a second.
+// One line on standard error, rewritten in place at most ten times a second:
+// frames done, frames a second and the time left.
 void show_progress(std::uint32_t done, std::uint32_t total) {
     using Clock = std::chrono::steady_clock;
-    static Clock::time_point last;
+    static Clock::time_point start = Clock::now(), last;
     const Clock::time_point now = Clock::now();
     if (done != total && now - last < std::chrono::milliseconds(100)) return;
     last = now;
-    std::fprintf(stderr, "\rbbs-intro-capture: frame %u of %u", done, total);
+    const double seconds = std::chrono::duration<double>(now - start).count();
+    const double rate = seconds > 0 ? done / seconds : 0;
+    std::fprintf(stderr, "\rbbs-intro-capture: frame %u of %u, %.0f frames/s", done, total, rate);
+    if (rate > 0) std::fprintf(stderr, ", %.0f s left", (total - done) / rate);
+    std::fputs("\033[K", stderr);
     std::fflush(stderr);
 }
 
@@ -130,24 +150,38 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
 
 int main(int argc, char** argv) {
     unsigned long frames = 0;
+    unsigned long loops = 0;
     unsigned long first = 1;
-    bool frames_seen = false, first_seen = false;
+    unsigned long scale = 0;
+    bool every_frame = false;
+    // The options that take a number: each may be given once.
+    struct Count {
+        const char* option;
+        unsigned long* value;
+        unsigned long max;
+        bool seen;
+    } counts[] = {{"--frames", &frames, kMaxCount, false},
+                  {"--first", &first, kMaxCount, false},
+                  {"--loops", &loops, kMaxCount / kPeriod, false},
+                  {"--scale", &scale, kMaxScale, false}};
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return print(kUsage);
         if (arg == "--version") return print("bbs-intro-capture " INTRO_VERSION "\n");
-        const bool is_frames = arg == "--frames" || arg.rfind("--frames=", 0) == 0;
-        if (is_frames || arg == "--first" || arg.rfind("--first=", 0) == 0) {
-            const char* option = is_frames ? "--frames" : "--first";
-            const std::size_t length = std::strlen(option);
+        Count* count = nullptr;
+        for (Count& c : counts) {
+            const std::size_t length = std::strlen(c.option);
+            if (arg.compare(0, length, c.option) == 0 && (arg.size() == length || arg[length] == '=')) count = &c;
+        }
+        if (count != nullptr) {
+            const std::size_t length = std::strlen(count->option);
             const char* value = arg.size() > length ? arg.c_str() + length + 1
                                 : i + 1 < argc      ? argv[++i]
                                                     : nullptr;
-            bool& seen = is_frames ? frames_seen : first_seen;
-            if (seen) usage_error(std::string(option) + " may be given only once");
-            seen = true;
-            (is_frames ? frames : first) = parse_count(option, value);
+            if (count->seen) usage_error(std::string(count->option) + " may be given only once");
+            count->seen = true;
+            *count->value = parse_count(count->option, value, count->max);
         } else if (arg == "--board") {
             std::string error;
             if (i + 1 >= argc) usage_error("--board needs a board file");
@@ -155,6 +189,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());
                 return 2;
             }
+        } else if (arg == "--every-frame") {
+            every_frame = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option '" + arg + "'");
         } else if (!output.empty()) {
@@ -163,18 +199,33 @@ int main(int argc, char** argv) {
             output = arg;
         }
     }
+    if (frames != 0 && loops != 0) usage_error("give --frames or --loops, not both");
+    if (loops != 0) frames = loops * kPeriod;
     if (frames == 0) usage_error("--frames N is required");
     if (output.empty()) usage_error("OUTPUT is required");
+    const bool mp4 = ends_with(output, ".mp4"), gif = ends_with(output, ".gif");
+    if (scale != 0 && !mp4) usage_error("--scale applies to .mp4 only");
+    if (every_frame && !gif) usage_error("--every-frame applies to .gif only");
+    if (output == "-" && isatty(STDOUT_FILENO) == 1) {
+        usage_error("standard output is a terminal: pipe it into a program, or give a .y4m name");
+    }
 
     std::unique_ptr<capture::Sink> sink;
     if (ends_with(output, ".raw")) {
         sink = capture::make_raw_sink(output);
     } else if (ends_with(output, ".png")) {
         sink = capture::make_png_sink(output);
-    } else if (ends_with(output, ".gif")) {
-        sink = capture::make_gif_sink(output);
+    } else if (gif) {
+        sink = capture::make_gif_sink(output, every_frame);
+    } else if (ends_with(output, ".mkv")) {
+        sink = capture::make_video_sink(output, capture::Video::kMaster, 1);
+    } else if (mp4) {
+        sink = capture::make_video_sink(output, capture::Video::kShare, scale == 0 ? 1 : static_cast<int>(scale));
+    } else if (ends_with(output, ".y4m") || output == "-") {
+        sink = capture::make_video_sink(output, capture::Video::kFrames, 1);
     } else {
-        usage_error("cannot tell the format of '" + output + "': use a .raw, .png or .gif name");
+        usage_error("cannot tell the format of '" + output +
+                    "': use a .raw, .png, .gif, .mkv, .mp4 or .y4m name, or - for standard output");
     }
 
     std::signal(SIGINT, on_signal);

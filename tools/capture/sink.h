@@ -33,7 +33,22 @@ protected:
 
 std::unique_ptr<Sink> make_raw_sink(const std::string& path);
 std::unique_ptr<Sink> make_png_sink(const std::string& path);
-std::unique_ptr<Sink> make_gif_sink(const std::string& path);
+// `every_frame`: store every frame, with delays of 1 and 2 hundredths of a
+// second; otherwise every other frame, with delays that keep the intro's
+// speed in players that slow down shorter delays.
+std::unique_ptr<Sink> make_gif_sink(const std::string& path, bool every_frame);
+
+enum class Video {
+    kMaster,  // .mkv: FFV1, lossless RGB, 320 x 200
+    kShare,   // .mp4: H.264, yuv420p, 1600 x 1200 times `scale`
+    kFrames,  // .y4m, or "-" for standard output: YUV4MPEG 4:4:4, 320 x 200
+};
+std::unique_ptr<Sink> make_video_sink(const std::string& path, Video kind, int scale);
+
+// The 320 x 200 mode's refresh, frames a second as a fraction: the dot clock
+// over the dots of one frame (800 x 449), 70.086 Hz.
+inline constexpr int kDotClock = 25175000;
+inline constexpr int kDotsPerFrame = 800 * 449;
 
 using hosted::scale_level;
 using intro::kHeight;
