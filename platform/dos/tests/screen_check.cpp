@@ -223,9 +223,28 @@ Verdict Matcher::verdict() const {
             for (int x = 0; x < kW; ++x) miss[i] += !pixel_equal(shot_, frames[i]->data(), line, x);
         }
         if (miss[0] == 0 || miss[1] == 0) continue;
-        const int i = miss[0] <= miss[1] ? 0 : 1;
+        // The picture may have been taken while the copy to the screen was
+        // inside this row: then it holds one frame up to some column and the
+        // other from there on. Take the order and column that leave the
+        // fewest differences; that split is the reference for each pixel.
+        // (split 0: the whole row is the frame after the split, the closer one.)
+        int split = 0, first = miss[0] <= miss[1] ? 1 : 0, fewest = std::min(miss[0], miss[1]);
+        for (int before = 0; before < 2; ++before) {
+            const int after = 1 - before;
+            for (int x = 0, left = 0, right = miss[after]; x < kW; ++x) {
+                left += !pixel_equal(shot_, frames[before]->data(), line, x);
+                right -= !pixel_equal(shot_, frames[after]->data(), line, x);
+                if (left + right < fewest) {
+                    fewest = left + right;
+                    split = x + 1;
+                    first = before;
+                }
+            }
+        }
+        if (fewest == 0) continue;
         const int y = line / shot_.scale;
         for (int x = 0; x < kW; ++x) {
+            const int i = x < split ? first : 1 - first;
             if (pixel_equal(shot_, frames[i]->data(), line, x)) continue;
             const Cell* c = cell_at(page_cells[i], x, y);
             if (c == nullptr) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <utility>
 #include <png.h>
 
 #include <cstring>
@@ -98,6 +100,15 @@ TEST(ScreenCheck, AcceptsOneFrameAndAFrameTornIntoTheNext) {
     EXPECT_TRUE(torn_in_row.matches) << torn_in_row.problem;
     EXPECT_EQ(torn_in_row.frame, 3u);
     EXPECT_FALSE(check(doubled(f[0], f[2], 201)).matches);
+    // Torn inside row 100, at column 150, either way round.
+    for (const auto& [top, bottom] : {std::pair{&f[2], &f[3]}, std::pair{&f[3], &f[2]}}) {
+        Frame mid = *bottom;
+        std::memcpy(mid.data(), top->data(), 100 * 320 + 150);
+        const dos_check::Verdict torn_mid_row = check(mid);
+        EXPECT_TRUE(torn_mid_row.matches) << torn_mid_row.problem;
+        EXPECT_EQ(torn_mid_row.frame, 3u);
+        EXPECT_TRUE(torn_mid_row.font_differs.empty());
+    }
 }
 
 TEST(ScreenCheck, TellsTheBlackStartUpScreenFromTheFirstFrameComingIn) {
