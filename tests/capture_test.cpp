@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "tools/capture/files.h"
 
 namespace {
 
@@ -36,9 +37,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Outcome run(const std::string& args) {
+    // The tool with `args`, stopped after 20 seconds; or `command` instead.
+    Outcome run(const std::string& args, std::string command = "") {
         const std::string out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        const std::string command = std::string(CAPTURE_TOOL) + " " + args + " >" + out + " 2>" + err;
+        if (command.empty()) command = std::string("timeout 20 ") + CAPTURE_TOOL + " " + args;
+        command += " >" + out + " 2>" + err;
         const int raw = std::system(command.c_str());
         Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
         fs::remove(out);
@@ -163,6 +166,8 @@ TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
         {"--frames 1 " + path("x.bmp"), "use a .raw, .png or .gif name"},
         {"--frames 1 " + path("raw"), "use a .raw, .png or .gif name"},
         {"--frames 1 " + out + " " + path("y.raw"), "only one OUTPUT"},
+        {"--frames 1 --frames 2 " + out, "--frames may be given only once"},
+        {"--frames=1 --first 2 --first=3 " + out, "--first may be given only once"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);
@@ -188,6 +193,54 @@ TEST_F(Capture, UnwritablePathFailsCleanly) {
     EXPECT_EQ(files(), std::vector<std::string>{"taken.raw"});
 }
 
+TEST_F(Capture, ALargeFirstStartsAtTheSameScreenWithinTheFirstPeriod) {
+    // 100000000 - 1 = 52083 * 1920 + 639: the screen of frame 640. Without
+    // the shortcut this runs for hours; timeout ends it after 20 seconds.
+    const Outcome o = run("--first 100000000 --frames 2 " + path("far.raw"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string raw = slurp(path("far.raw"));
+    ASSERT_EQ(raw.size(), 2u * 64000);
+    const auto want = screens(641);
+    EXPECT_TRUE(std::equal(want[639].begin(), want[639].end(), reinterpret_cast<const std::uint8_t*>(raw.data())));
+    EXPECT_TRUE(std::equal(want[640].begin(), want[640].end(),
+                           reinterpret_cast<const std::uint8_t*>(raw.data()) + 64000));
+}
+
+TEST(CaptureNames, NumbersArePaddedToTheWidthOfTheLast) {
+    const struct {
+        std::size_t n, count;
+        const char* name;
+    } cases[] = {
+        {1, 2, "d/shot-0001.png"},          {7, 9999, "d/shot-0007.png"},
+        {9999, 9999, "d/shot-9999.png"},    {1, 10000, "d/shot-00001.png"},
+        {10000, 10000, "d/shot-10000.png"}, {123, 100000000, "d/shot-000000123.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(capture::numbered_path("d/shot.png", c.n, c.count), c.name) << c.n;
+}
+
+TEST_F(Capture, AFullDiskIsOneLineWithTheSystemsReason) {
+    // A 64 KB tmpfs of its own, in a mount namespace of its own, takes one
+    // raw screen and a few PNG ones; what is left on it afterwards is listed.
+    if (std::system("unshare --map-root-user --mount true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "unshare cannot make a mount namespace here";
+    }
+    const std::string full = path("full");
+    fs::create_directory(full);
+    for (const std::string name : {"out.raw", "b.png"}) {
+        SCOPED_TRACE(name);
+        const std::string script = "mount -t tmpfs -o size=64k tmpfs " + full + " || exit 99; " + CAPTURE_TOOL +
+                                   " --frames 20 " + full + "/" + name + "; rc=$?; ls -A " + full + " >" +
+                                   path("left.txt") + "; exit $rc";
+        const Outcome o = run("", "unshare --map-root-user --mount sh -c '" + script + "'");
+        EXPECT_EQ(o.status, 1);
+        const std::string stem = full + "/" + name.substr(0, name.size() - 4);
+        EXPECT_EQ(o.err.rfind("bbs-intro-capture: cannot write " + stem, 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(": No space left on device\n"), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(slurp(path("left.txt")), "") << "files left on the full disk";
+    }
+}
+
 TEST_F(Capture, HelpAndVersion) {
     const Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
@@ -197,6 +250,12 @@ TEST_F(Capture, HelpAndVersion) {
     const Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("bbs-intro-capture ", 0), 0u) << version.out;
+
+    // A help that cannot be written is an error, not a success.
+    const std::string err = path("err.txt");
+    const int raw = std::system((std::string(CAPTURE_TOOL) + " --help >/dev/full 2>" + err).c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+    EXPECT_EQ(slurp(err), "bbs-intro-capture: cannot write to standard output: No space left on device\n");
 }
 
 // The smallest rectangle holding every pixel that differs between two screens.

@@ -1,22 +1,71 @@
 #include "text/text_line.h"
 
 namespace intro {
+namespace {
+
+// A cell row holds 0 or 1 per pixel, so its bytes read as a word become a
+// mask by a multiply (0 -> 00h, 1 -> FFh, no carries), and a character's
+// pixels are written a word at a time: the widest plain word of the target.
+using Word = unsigned long;
+constexpr int kWords = 8 / sizeof(Word);
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the masks take pixel j as byte j of a word");
+
+constexpr Word kBytes01 = static_cast<Word>(0x0101010101010101ull);
+
+inline Word load(const std::uint8_t* p) {
+    Word w;
+    __builtin_memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline void store(std::uint8_t* p, Word w) { __builtin_memcpy(p, &w, sizeof w); }
+
+// Where mask `m` is FFh the colour bytes `c`, elsewhere what `w` holds.
+inline Word blend(Word w, Word m, Word c) { return (w & ~m) | (c & m); }
+
+// Blends one cell row's ink in `colour_bytes` over the eight pixels at `out`.
+inline void ink_row(std::uint8_t* out, const Word (&ink)[kWords], Word colour_bytes) {
+    for (int k = 0; k < kWords; ++k) {
+        std::uint8_t* at = out + k * sizeof(Word);
+        store(at, blend(load(at), ink[k] * 0xFF, colour_bytes));
+    }
+}
+
+// One character whose shadow and face lie inside the frame. Row by row: the
+// face of cell row r on frame row r, then its shadow one row down and one
+// pixel right, so that every frame row gets its shadow (from the row above)
+// before its face. Neighbouring characters never overlap, so this writes
+// exactly what draw_glyph for the shadow and then for the face would.
+void draw_character(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
+    const Word face_bytes = kBytes01 * face;
+    const Word shadow_bytes = kBytes01 * shadow;
+    for (int r = 0; r < 8; ++r, p += kWidth) {
+        Word ink[kWords];
+        Word any = 0;
+        for (int k = 0; k < kWords; ++k) any |= ink[k] = load(glyph[r] + k * sizeof(Word));
+        if (any == 0) continue;
+        ink_row(p, ink, face_bytes);
+        ink_row(p + kWidth + 1, ink, shadow_bytes);
+    }
+}
+
+}  // namespace
 
 void draw_glyph(FrameBuffer& frame, const GlyphCells& cells, std::uint16_t cell, std::uint16_t x,
                 std::uint16_t y, std::uint8_t colour) {
     const std::uint8_t(&glyph)[8][8] = cells.cells[cell];
     const std::uint32_t p = static_cast<std::uint32_t>(y) * kWidth + x;
     const bool inside = p + 7 * kWidth + 7 < kPixels;
+    const Word colour_bytes = kBytes01 * colour;
     for (int r = 0; r < 8; ++r) {
-        std::uint64_t ink;
-        __builtin_memcpy(&ink, glyph[r], 8);
-        if (ink == 0) continue;  // blanks and empty rows cost one test
         const std::uint32_t row = p + static_cast<std::uint32_t>(r) * kWidth;
         if (inside) {
-            // A select per pixel rather than a branch: background pixels are
-            // rewritten with what they hold.
-            std::uint8_t* out = frame.pixels + row;
-            for (int j = 0; j < 8; ++j) out[j] = glyph[r][j] != 0 ? colour : out[j];
+            for (int k = 0; k < kWords; ++k) {
+                const Word ink = load(glyph[r] + k * sizeof(Word));
+                if (ink == 0) continue;  // blanks and empty rows cost one test
+                std::uint8_t* out = frame.pixels + row + k * sizeof(Word);
+                store(out, blend(load(out), ink * 0xFF, colour_bytes));
+            }
             continue;
         }
         for (int j = 0; j < 8; ++j) {
@@ -33,9 +82,14 @@ void draw_text_line(FrameBuffer& frame, const GlyphCells& cells, const std::uint
         const std::uint8_t code = record[2 + k];
         if (code == 0) return;
         const auto cell = static_cast<std::uint16_t>(code - 1);
-        draw_glyph(frame, cells, cell, static_cast<std::uint16_t>(pen_x + 1),
-                   static_cast<std::uint16_t>(pen_y + 1), shadow);
-        draw_glyph(frame, cells, cell, pen_x, pen_y, face);
+        const std::uint32_t p = static_cast<std::uint32_t>(pen_y) * kWidth + pen_x;
+        if (p + 8 * kWidth + 8 < kPixels) {
+            draw_character(frame.pixels + p, cells.cells[cell], face, shadow);
+        } else {
+            draw_glyph(frame, cells, cell, static_cast<std::uint16_t>(pen_x + 1),
+                       static_cast<std::uint16_t>(pen_y + 1), shadow);
+            draw_glyph(frame, cells, cell, pen_x, pen_y, face);
+        }
         pen_x = static_cast<std::uint16_t>(pen_x + 8);
     }
 }

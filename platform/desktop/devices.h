@@ -8,7 +8,8 @@
 // the terminal it was started from. Both offer the same plain functions:
 //
 //   open     prepares the device; on failure `error` holds one line saying
-//            what failed and what to try
+//            what failed and what to try (the window: when there is no
+//            display, only why, for the caller to say what to do)
 //   show     shows a 320 x 200 screen of palette indices with the colour
 //            table as 0xRRGGBB per entry, at once; bbs-intro's host decides
 //            by the shared frame clock which frames are shown and when

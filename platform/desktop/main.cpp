@@ -1,5 +1,6 @@
 // bbs-intro: the intro full screen in a window, or in the terminal when no
 // display can be opened, or as an xscreensaver module.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ constexpr const char* kUsage =
     "Without a display it plays in the terminal.\n"
     "\n"
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
+    "               (and never in the terminal)\n"
     "  --terminal   play in this terminal\n"
     "  --screensaver\n"
     "               run as an xscreensaver module, in the window named by\n"
@@ -43,10 +45,21 @@ constexpr const char* kUsage =
     "Exit status: 1 when the intro ends (any key, or closing the window),\n"
     "2 when it cannot start; as a module 0 when it is stopped.\n";
 
+int fail(const std::string& line) {
+    std::fprintf(stderr, "bbs-intro: %s\n", line.c_str());
+    return 2;
+}
+
+// --help and --version: a text that did not reach standard output is an error.
+int print(const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool full_screen = true;
+    bool window_only = false;
     bool in_terminal = false;
     // The daemon starts its modules with $XSCREENSAVER_WINDOW set.
     bool saver = argc == 1 && std::getenv("XSCREENSAVER_WINDOW") != nullptr;
@@ -55,15 +68,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::printf(kUsage, board::name);
-            return 0;
+            std::string usage(std::strlen(kUsage) + std::strlen(board::name), '\0');
+            usage.resize(static_cast<std::size_t>(
+                std::snprintf(usage.data(), usage.size() + 1, kUsage, board::name)));
+            return print(usage.c_str());
         }
-        if (arg == "--version") {
-            std::puts("bbs-intro " INTRO_VERSION);
-            return 0;
-        }
+        if (arg == "--version") return print("bbs-intro " INTRO_VERSION "\n");
         if (arg == "--window") {
-            full_screen = false;
+            window_only = true;
         } else if (arg == "--terminal") {
             in_terminal = true;
         } else if (arg == "--screensaver") {
@@ -81,53 +93,48 @@ int main(int argc, char** argv) {
             std::string error;
             if (i + 1 >= argc) error = "--board needs a board file (try --help)";
             else if (!board_file::load(argv[++i], error)) error += " (see bbs-intro-board check)";
-            if (!error.empty()) {
-                std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
-                return 2;
-            }
+            if (!error.empty()) return fail(error);
         } else if (arg == "--rate" || arg.starts_with("--rate=")) {
             const bool joined = arg != "--rate";
-            if (!joined && i + 1 == argc) {
-                std::fprintf(stderr, "bbs-intro: --rate needs a value: frames a second (%g to %g) or 'display'\n",
-                             desktop::kMinRate, desktop::kMaxRate);
-                return 2;
-            }
+            char range[64];
+            std::snprintf(range, sizeof range, "frames a second (%g to %g) or 'display'", desktop::kMinRate,
+                          desktop::kMaxRate);
+            if (!joined && i + 1 == argc) return fail(std::string("--rate needs a value: ") + range);
             const char* value = joined ? argv[i] + 7 : argv[++i];
             if (!desktop::parse_rate(value, pacing)) {
-                std::fprintf(stderr, "bbs-intro: --rate takes frames a second (%g to %g) or 'display', not '%s'\n",
-                             desktop::kMinRate, desktop::kMaxRate, value);
-                return 2;
+                return fail(std::string("--rate takes ") + range + ", not '" + value + "'");
             }
         } else {
-            std::fprintf(stderr, "bbs-intro: unknown argument '%s' (try --help)\n", arg.c_str());
-            return 2;
+            return fail("unknown argument '" + arg + "' (try --help)");
         }
     }
+    if (window_only && in_terminal) return fail("--window and --terminal exclude each other: give one (try --help)");
 
-    std::string error;
     if (saver) {
-        if (!screensaver::open(target, error)) {
-            std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
-            return 2;
-        }
+        std::string error;
+        if (!screensaver::open(target, error)) return fail(error);
         desktop::play(desktop::Device::screensaver, pacing);
     }
+    std::string no_display;  // why no window could be opened, when falling back
     if (!in_terminal) {
-        switch (window::open(full_screen, error)) {
+        std::string error;
+        switch (window::open(!window_only, error)) {
             case window::Opened::ok:
                 desktop::play(desktop::Device::window, pacing);
             case window::Opened::failed:
-                std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
-                return 2;
+                return fail(error);
             case window::Opened::no_display:
-                break;  // play in the terminal instead
+                if (window_only) {
+                    return fail("cannot open a window: no display (" + error +
+                                "); start it in a desktop session, or set DISPLAY to a running display");
+                }
+                no_display = error;  // play in the terminal instead
+                break;
         }
     }
-    std::string terminal_error;
-    if (!terminal::open(terminal_error)) {
-        if (!error.empty()) std::fprintf(stderr, "bbs-intro: %s\n", error.c_str());
-        std::fprintf(stderr, "bbs-intro: %s\n", terminal_error.c_str());
-        return 2;
+    std::string error;
+    if (!terminal::open(error)) {
+        return fail(no_display.empty() ? error : "no display for a window (" + no_display + "), and " + error);
     }
     desktop::play(desktop::Device::terminal, pacing);
 }

@@ -1,18 +1,19 @@
 // The platform functions of BBSINTRO.COM: the video BIOS (interrupt 10h), the
 // VGA colour table (ports 3C8h, 3C9h), mode-13h memory at A0000h, the keyboard
-// BIOS (interrupt 16h) and DOS (interrupt 21h).
+// BIOS (interrupt 16h) and DOS (interrupt 21h); the DOS calls of dos.h.
 //
-// Pointers are 32-bit offsets from DS, whose base is the PSP segment times 16
-// and whose limit the start-up raised to 4 GB, so a real-mode address seg:off
-// is reached at seg * 16 + off - DS * 16. Every BIOS call keeps all 32-bit
-// registers around it, since some BIOSes change BP or the upper halves
-// (the font query returns values, so it keeps them by clobbers instead).
+// Pointers are 32-bit offsets from DS (platform/dos/dos.h). Every BIOS call
+// keeps all 32-bit registers around it, since some BIOSes change BP or the
+// upper halves (the font query returns values, so it keeps them by clobbers
+// instead).
 #include <cstdint>
 
-#include "driver/intro.h"
+#include "platform/dos/dos.h"
 #include "platform/platform.h"
 
-namespace {
+using dos::real_mode_pointer;
+
+namespace dos {
 
 std::uint32_t ds_base() {
     std::uint16_t ds;
@@ -20,10 +21,34 @@ std::uint32_t ds_base() {
     return static_cast<std::uint32_t>(ds) << 4;
 }
 
-template <typename T>
-T* real_mode_pointer(std::uint32_t linear) {
-    return reinterpret_cast<T*>(linear - ds_base());
+bool write(std::uint16_t handle, const void* bytes, std::uint16_t n) {
+    std::uint16_t ax = 0x4000;
+    bool failed;
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(handle), "c"(n), "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uint32_t>(bytes)))
+                 : "memory");
+    return !failed && ax == n;
 }
+
+int create(const char* name) {
+    std::uint16_t ax = 0x3C00;
+    bool failed;
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "c"(0), "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uint32_t>(name)))
+                 : "memory");
+    return failed ? -1 : ax;
+}
+
+void close(std::uint16_t handle) {
+    std::uint16_t ax = 0x3E00;
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp" : "+a"(ax) : "b"(handle) : "memory", "cc");
+}
+
+}  // namespace dos
+
+namespace {
 
 void out_byte(std::uint16_t port, std::uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "d"(port));
@@ -78,7 +103,3 @@ void exit_to_dos(std::uint8_t code) {
 }
 
 }  // namespace platform
-
-// Called by the start-up once the machine is checked, the limits are raised
-// and the BSS is clear.
-extern "C" [[noreturn]] void dos_main() { intro::run_intro(); }

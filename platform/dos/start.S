@@ -2,7 +2,8 @@
 //
 // DOS loads the image at offset 100h of one segment (CS = DS = ES = SS = the
 // PSP's) and jumps here. The start-up checks what the intro takes for granted
-// and, where something is missing, prints one line in text mode and ends with
+// and, where something is missing, prints one line in text mode (at most 79
+// characters, so that it does not wrap on an 80-column screen) and ends with
 // return code 2:
 //   - a 386 or later processor (tested with 8086 instructions only);
 //   - real mode, not virtual-8086 mode (a memory manager rules out the switch
@@ -169,13 +170,13 @@ _start:
 msg_no_386:
         .ascii  "BBSINTRO needs an 80386 or later processor; this one is older.\r\n$"
 msg_v86:
-        .ascii  "BBSINTRO cannot run in virtual-8086 mode: start DOS without its memory manager and try again.\r\n$"
+        .ascii  "BBSINTRO cannot run in virtual-8086 mode: start DOS without a memory manager.\r\n$"
 msg_no_fpu:
-        .ascii  "BBSINTRO needs a 387 maths coprocessor (or a processor with one built in); no 387 was found.\r\n$"
+        .ascii  "BBSINTRO needs a 387 maths coprocessor, or a processor with one; none found.\r\n$"
 msg_no_memory:
         .ascii  "BBSINTRO needs $"
 msg_no_memory_end:
-        .ascii  " KB of free conventional memory: unload resident programs and try again.\r\n$"
+        .ascii  " KB of free conventional memory: unload resident programs.\r\n$"
         .balign 8
 plus_infinity:
         .quad   0x7ff0000000000000

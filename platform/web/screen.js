@@ -8,6 +8,7 @@
 // the text mode is set the canvas shows the empty black text screen. When
 // the window changes size the canvas is fitted again and redrawn. The
 // canvas's data-frame holds the number of the frame it shows (1, 2, ...).
+// Opened as a file, the page shows in words how to serve it instead.
 //
 // board.toml beside index.html is fetched once, while the runtime loads, and
 // main() waits for it: screenBoard holds the server's HTTP status (0 when it
@@ -80,10 +81,15 @@ function screenRefused(line) {
   var note = document.createElement('p');
   note.id = 'board-refused';
   note.textContent = line;
-  note.style.cssText = 'margin: 1em; color: #fff; font: 16px/1.5 monospace; white-space: pre-wrap;';
   screenCanvas.style.display = 'none';
   document.body.appendChild(note);
 }
 
 window.addEventListener('resize', screenFit);
 screenFit();
+
+// Opened as a file, the page cannot load intro.wasm: it says how to serve it.
+if (location.protocol === 'file:') {
+  screenCanvas.style.display = 'none';
+  document.getElementById('served-only').hidden = false;
+}

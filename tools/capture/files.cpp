@@ -1,11 +1,19 @@
 #include "tools/capture/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
 
 namespace capture {
+
+std::string numbered_path(const std::string& path, std::size_t n, std::size_t count) {
+    std::string digits = std::to_string(n);
+    const std::size_t width = std::max<std::size_t>(4, std::to_string(count).size());
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return path.substr(0, path.size() - 4) + "-" + digits + path.substr(path.size() - 4);
+}
 
 bool PendingFile::open(const std::string& path, std::string& error) {
     path_ = path;

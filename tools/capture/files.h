@@ -6,6 +6,11 @@
 
 namespace capture {
 
+// The name of file n of count for `path` (which ends in a four-character
+// extension): name-0001.png, ..., the number padded to four digits or to the
+// width of `count`, so that the names sort in frame order.
+std::string numbered_path(const std::string& path, std::size_t n, std::size_t count);
+
 // A file written under a temporary name beside `path` and renamed to `path`
 // by commit(); dropped (removed) unless committed.
 class PendingFile {

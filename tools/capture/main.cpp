@@ -26,14 +26,17 @@ constexpr const char* kUsage =
     "OUTPUT decides the format by its extension:\n"
     "  .raw  all screens back to back, 64000 bytes each, screen row 0 first\n"
     "  .png  an indexed PNG with the intro's colour table; when N > 1 one file\n"
-    "        per frame, named OUTPUT-0001.png, OUTPUT-0002.png, ...\n"
+    "        per frame, named OUTPUT-0001.png, OUTPUT-0002.png, ... (more digits\n"
+    "        when N has more than four, so that the names sort in frame order)\n"
     "  .gif  one looping animated GIF with the intro's colour table, each\n"
     "        frame stored as the rectangle that changed, delays alternating\n"
     "        1 and 2 hundredths of a second (GIF's nearest to 70 frames a second)\n"
     "\n"
     "Options:\n"
     "  --frames N   how many frames to write (1 to 100000000)\n"
-    "  --first K    the first frame to write (1 to 100000000, default 1)\n"
+    "  --first K    the first frame to write (1 to 100000000, default 1); the\n"
+    "               screens repeat every 1920 frames, so the run starts at the\n"
+    "               same screen within the first 1920, frame (K - 1) mod 1920 + 1\n"
     "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
@@ -43,6 +46,10 @@ constexpr const char* kUsage =
     "0 on success, 1 when writing fails, 2 for bad arguments.\n";
 
 constexpr unsigned long kMaxCount = 100000000;
+
+// Frame n shows the same screen as frame n + 1920: its lights go round in 120
+// frames and its pages in 128.
+constexpr unsigned long kPeriod = 1920;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -65,6 +72,13 @@ unsigned long parse_count(const char* option, const char* text) {
     return static_cast<unsigned long>(v);
 }
 
+// --help and --version: a text that did not reach standard output is an error.
+int print(const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "bbs-intro-capture: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
 bool ends_with(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
@@ -78,6 +92,7 @@ void show_progress(std::uint32_t done, std::uint32_t total) {
     if (done != total && now - last < std::chrono::milliseconds(100)) return;
     last = now;
     std::fprintf(stderr, "\rbbs-intro-capture: frame %u of %u", done, total);
+    std::fflush(stderr);
 }
 
 void end_progress() { std::fputs("\r\033[K", stderr); }
@@ -99,6 +114,7 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
         headless::press_key();
         return;
     }
+    if (frame < c.first && c.progress) show_progress(0, c.last - c.first + 1);
     if (frame >= c.first && frame <= c.last) {
         if (!c.started) {
             c.started = true;
@@ -115,20 +131,23 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
 int main(int argc, char** argv) {
     unsigned long frames = 0;
     unsigned long first = 1;
+    bool frames_seen = false, first_seen = false;
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::puts("bbs-intro-capture " INTRO_VERSION);
-            return 0;
-        }
-        if (arg == "--frames" || arg == "--first") {
-            const unsigned long v = parse_count(arg.c_str(), i + 1 < argc ? argv[++i] : nullptr);
-            (arg == "--frames" ? frames : first) = v;
+        if (arg == "--help" || arg == "-h") return print(kUsage);
+        if (arg == "--version") return print("bbs-intro-capture " INTRO_VERSION "\n");
+        const bool is_frames = arg == "--frames" || arg.rfind("--frames=", 0) == 0;
+        if (is_frames || arg == "--first" || arg.rfind("--first=", 0) == 0) {
+            const char* option = is_frames ? "--frames" : "--first";
+            const std::size_t length = std::strlen(option);
+            const char* value = arg.size() > length ? arg.c_str() + length + 1
+                                : i + 1 < argc      ? argv[++i]
+                                                    : nullptr;
+            bool& seen = is_frames ? frames_seen : first_seen;
+            if (seen) usage_error(std::string(option) + " may be given only once");
+            seen = true;
+            (is_frames ? frames : first) = parse_count(option, value);
         } else if (arg == "--board") {
             std::string error;
             if (i + 1 >= argc) usage_error("--board needs a board file");
@@ -136,10 +155,6 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());
                 return 2;
             }
-        } else if (arg.rfind("--frames=", 0) == 0) {
-            frames = parse_count("--frames", arg.c_str() + 9);
-        } else if (arg.rfind("--first=", 0) == 0) {
-            first = parse_count("--first", arg.c_str() + 8);
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option '" + arg + "'");
         } else if (!output.empty()) {
@@ -166,13 +181,14 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_signal);
     std::signal(SIGHUP, on_signal);
 
+    first = (first - 1) % kPeriod + 1;
     Capture capture{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + frames - 1),
                     sink.get(), isatty(STDERR_FILENO) == 1};
     headless::Script script;
     script.on_frame = on_frame;
     script.user = &capture;
     headless::run(script);
-    if (capture.progress && capture.started) end_progress();
+    if (capture.progress) end_progress();
 
     if (g_interrupted != 0) {
         sink->abandon();

@@ -1,4 +1,7 @@
 // Raw screens: 64000 bytes per frame, back to back.
+#include <cerrno>
+#include <cstring>
+
 #include "tools/capture/files.h"
 #include "tools/capture/sink.h"
 
@@ -11,7 +14,7 @@ public:
     bool begin(const std::uint8_t*, std::uint32_t) override { return file_.open(path_, error_); }
     bool frame(const std::uint8_t* screen) override {
         if (std::fwrite(screen, 1, kPixels, file_.stream()) == kPixels) return true;
-        error_ = "cannot write " + path_ + ": write failed";
+        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
         return false;
     }
     bool commit() override { return file_.commit(error_); }

@@ -7,10 +7,11 @@
 // bytes one at a time and stops as soon as the keystroke is whole, so that
 // whatever was typed after it stays unread.
 //
-// `soon` means: the keystroke is whole unless another byte arrives at once
-// (ESC alone is the Escape key only if nothing follows it directly). `more`
-// means more bytes belong to it; a reader waits for them only briefly, since a
-// sequence arrives in one piece. Keystrokes are cut at kMaxKeyBytes.
+// `soon` means: the keystroke is whole unless another byte is already
+// waiting (ESC is the Escape key unless the rest of a sequence came with it:
+// a key typed after Escape is a keystroke of its own). `more` means more
+// bytes belong to it; a reader waits for them only briefly, since a sequence
+// arrives in one piece. Keystrokes are cut at kMaxKeyBytes.
 #pragma once
 
 #include <cstdint>

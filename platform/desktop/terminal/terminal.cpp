@@ -1,14 +1,18 @@
 // The terminal device of bbs-intro: each frame drawn with half blocks into
 // the alternate screen, the keyboard read in raw mode.
 //
-// Frames go out through a second, non-blocking description of the terminal,
-// so that a frame the terminal cannot take in at once stays with us: until
-// its rest has gone out, later frames are skipped, not queued, and the picture
-// stays current over a slow link. (Standard output itself stays blocking: the
-// shell shares it.) The terminal is put back by close() and by a handler of
-// every signal that ends the process; that handler then lets the signal end it
-// as usual, so the shell sees 128 + the signal's number.
-#include <fcntl.h>
+// Everything goes out through the writer (writer.h), which never blocks: a
+// frame the terminal cannot take in at once stays with it, and until its rest
+// has gone out later frames are skipped, not queued, so the picture stays
+// current over a slow link. The terminal is put back by close() and by a
+// handler of every signal that ends the process (with a bounded wait, so a
+// terminal that stopped reading cannot hold it); that handler then lets the
+// signal end it as usual, so the shell sees 128 + the signal's number. A
+// terminal that goes away (end of input, EIO) ends it as SIGHUP does.
+//
+// Job control: SIGTSTP gives the terminal back before the process stops;
+// SIGCONT (after SIGTSTP or SIGSTOP) takes it again and redraws everything,
+// since the shell may have reset its modes and written over the picture.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -25,6 +29,7 @@
 #include "platform/desktop/terminal/keys.h"
 #include "platform/desktop/terminal/output.h"
 #include "platform/desktop/terminal/picture.h"
+#include "platform/desktop/terminal/writer.h"
 
 namespace terminal {
 namespace {
@@ -37,39 +42,40 @@ constexpr int kKeyWaitMs = 50;  // the rest of an escape sequence arrives at onc
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-termios g_saved;                       // the terminal's settings before open()
-volatile std::sig_atomic_t g_active;   // set while the terminal is ours
-volatile std::sig_atomic_t g_resized;  // set by SIGWINCH
+termios g_saved;                         // the terminal's settings before open()
+termios g_raw;                           // ours while the intro runs
+volatile std::sig_atomic_t g_active;     // set while the terminal is ours
+volatile std::sig_atomic_t g_resized;    // set by SIGWINCH
+volatile std::sig_atomic_t g_continued;  // set by SIGCONT
 
-int g_frames_fd = -1;  // where frames are written (non-blocking if it could be)
 Colours g_colours = Colours::palette_256;
 bool g_laid_out = false;
 Layout g_layout;
 std::vector<std::uint32_t> g_pixels;
 std::vector<Cell> g_next;
 std::vector<Cell> g_shown;
-std::string g_pending;  // bytes of the last frame the terminal has not taken yet
-std::size_t g_pending_at = 0;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGILL, SIGTRAP,
-                                  SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+// Every signal whose default action ends the process (the real-time ones
+// are added at run time).
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,
+                                  SIGSYS};
 
-// Async-signal-safe: write and tcsetattr only.
-void write_all(int fd, const char* s, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, s, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        s += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
+// Async-signal-safe: tcsetattr and the writer's put_back only. The settings
+// come first: they never wait for the terminal.
 void restore() {
     if (!g_active) return;
     g_active = 0;
-    write_all(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);  // TCSANOW: typed-ahead keys stay
+    writer::put_back(kLeave, sizeof kLeave - 1);
+    writer::release();
+}
+
+void take_over() {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
+    writer::put_back(kEnter, sizeof kEnter - 1);
+    g_active = 1;
 }
 
 void on_ending_signal(int sig) {
@@ -81,7 +87,41 @@ void on_ending_signal(int sig) {
     errno = saved_errno;
 }
 
+// The terminal has gone away: it ends the intro as the SIGHUP that comes
+// with a hang-up does, whichever of them arrives first.
+[[noreturn]] void hang_up() {
+    restore();
+    writer::close();
+    ::signal(SIGHUP, SIG_DFL);
+    sigset_t hup;
+    sigemptyset(&hup);
+    sigaddset(&hup, SIGHUP);
+    ::sigprocmask(SIG_UNBLOCK, &hup, nullptr);
+    ::raise(SIGHUP);
+    std::_Exit(128 + SIGHUP);
+}
+
 void on_resize(int) { g_resized = 1; }
+
+void on_stop(int) {
+    const int saved_errno = errno;
+    restore();
+    // Stop as SIGTSTP would have; the handler goes on from here on SIGCONT.
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    ::signal(SIGTSTP, on_stop);
+    // Continued. The terminal is ours again before the rest of an interrupted
+    // frame goes out; SIGCONT's flag has the picture redrawn.
+    take_over();
+    errno = saved_errno;
+}
+
+void on_continue(int) { g_continued = 1; }
 
 void install_handlers() {
     struct sigaction sa {};
@@ -89,9 +129,14 @@ void install_handlers() {
     sa.sa_handler = on_ending_signal;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : kEndingSignals) ::sigaction(sig, &sa, nullptr);
-    sa.sa_handler = on_resize;
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::sigaction(sig, &sa, nullptr);
     sa.sa_flags = SA_RESTART;
+    sa.sa_handler = on_resize;
     ::sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = on_continue;
+    ::sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = on_stop;
+    ::sigaction(SIGTSTP, &sa, nullptr);
 }
 
 bool terminal_size(int& cols, int& rows) {
@@ -99,26 +144,6 @@ bool terminal_size(int& cols, int& rows) {
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return false;
     cols = ws.ws_col;
     rows = ws.ws_row;
-    return true;
-}
-
-// Writes what the terminal takes of the pending bytes; true once none is left.
-bool flush_pending() {
-    while (g_pending_at < g_pending.size()) {
-        const ssize_t w =
-            ::write(g_frames_fd, g_pending.data() + g_pending_at, g_pending.size() - g_pending_at);
-        if (w > 0) {
-            g_pending_at += static_cast<std::size_t>(w);
-        } else if (w < 0 && errno == EINTR) {
-            continue;
-        } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return false;
-        } else {
-            break;  // the terminal is gone: nothing more can reach it
-        }
-    }
-    g_pending.clear();
-    g_pending_at = 0;
     return true;
 }
 
@@ -136,8 +161,8 @@ void lay_out() {
     g_shown.assign(cells, Cell{kNotShown, kNotShown});
     // Whatever of an earlier frame had not gone out is dropped; ESC ends any
     // sequence the terminal was in the middle of.
-    g_pending = g_colours == Colours::true_colour ? "\x1b[0;48;2;0;0;0m\x1b[2J" : "\x1b[0;48;5;16m\x1b[2J";
-    g_pending_at = 0;
+    writer::drop();
+    writer::frame() = g_colours == Colours::true_colour ? "\x1b[0;48;2;0;0;0m\x1b[2J" : "\x1b[0;48;5;16m\x1b[2J";
     g_laid_out = true;
 }
 
@@ -147,18 +172,6 @@ Colours colours_announced() {
         return Colours::true_colour;
     }
     return Colours::palette_256;
-}
-
-// A description of the terminal of its own, so that non-blocking writes leave
-// the shell's standard output as it was.
-int open_frames_fd() {
-    const char* name = ::ttyname(STDOUT_FILENO);
-    if (name != nullptr) {
-        const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 && ::isatty(fd)) return fd;
-        if (fd >= 0) ::close(fd);
-    }
-    return STDOUT_FILENO;  // frames then wait for the terminal
 }
 
 }  // namespace
@@ -177,6 +190,12 @@ bool open(std::string& error) {
         error = "cannot read the terminal's size: run bbs-intro in a terminal window or over ssh -t";
         return false;
     }
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::strcmp(term, "dumb") == 0) {
+        error = "the terminal is a dumb one (TERM=dumb): it cannot show colours or move the cursor; "
+                "run bbs-intro in a terminal that can, such as xterm";
+        return false;
+    }
     if (cols < kMinCols || rows < kMinRows) {
         error = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
                 " cells, too small: bbs-intro needs at least 40 x 12; enlarge it and try again";
@@ -189,66 +208,79 @@ bool open(std::string& error) {
     }
 
     g_colours = colours_announced();
-    g_frames_fd = open_frames_fd();
+    writer::open(STDOUT_FILENO);
     install_handlers();
 
     // Raw mode: every key reaches us as it is typed, Ctrl+C included, with no
     // echo and no signal.
-    termios raw = g_saved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    g_active = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    write_all(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+    g_raw = g_saved;
+    g_raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    g_raw.c_cc[VMIN] = 1;
+    g_raw.c_cc[VTIME] = 0;
+    g_continued = 0;
+    take_over();
 
     g_laid_out = false;
     return true;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
+    if (g_continued) {  // back from a stop: the terminal is ours again
+        g_continued = 0;
+        take_over();
+        g_laid_out = false;
+    }
     if (!g_active) return;
     if (g_resized || !g_laid_out) {
         g_resized = 0;
         lay_out();
-    } else if (!flush_pending()) {
+    } else if (!writer::ready()) {
         return;  // still taking in an earlier frame: this one is skipped
     }
     reduce_picture(screen, colours, g_layout.width, 2 * g_layout.height, g_pixels.data());
     make_cells(g_pixels.data(), g_layout, g_colours, g_next.data());
-    compose_changes(g_layout, g_colours, g_next.data(), g_shown.data(), g_pending);
-    flush_pending();
+    compose_changes(g_layout, g_colours, g_next.data(), g_shown.data(), writer::frame());
+    writer::ready();
 }
 
 bool key_waiting() {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    // A hung-up terminal counts as a key: reading it ends the run.
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    if (::poll(&p, 1, 0) <= 0) return false;
+    // Input that is left comes first; after it, reading finds the hang-up.
+    if ((p.revents & POLLIN) != 0) return true;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hang_up();
+    return false;
 }
 
 void read_key() {
     KeyReader key;
+    bool first = true;
     for (;;) {
         std::uint8_t byte = 0;
         ssize_t r;
         while ((r = ::read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
         }
-        if (r != 1 || key.feed(byte) == KeyReader::Next::whole) return;
+        if (r != 1) {
+            if (first) hang_up();  // end of input or EIO: the terminal is gone
+            return;
+        }
+        first = false;
+        const KeyReader::Next next = key.feed(byte);
+        if (next == KeyReader::Next::whole) return;
+        // What may follow ESC must be there already: ESC and a key typed
+        // after it are two keystrokes. The rest of a sequence comes at once.
         pollfd p{STDIN_FILENO, POLLIN, 0};
         int ready;
-        while ((ready = ::poll(&p, 1, kKeyWaitMs)) < 0 && errno == EINTR) {
+        while ((ready = ::poll(&p, 1, next == KeyReader::Next::soon ? 0 : kKeyWaitMs)) < 0 && errno == EINTR) {
         }
-        if (ready <= 0) return;  // nothing more came: the keystroke is whole
+        if (ready <= 0 || (p.revents & POLLIN) == 0) return;  // nothing more came: the keystroke is whole
     }
 }
 
 void close() {
     restore();
-    if (g_frames_fd > STDOUT_FILENO) {
-        ::close(g_frames_fd);
-        g_frames_fd = -1;
-    }
+    writer::close();
 }
 
 }  // namespace terminal

@@ -83,6 +83,14 @@ std::string failure(const char* what, const char* to_try) {
     return std::string(what) + ": " + SDL_GetError() + "; " + to_try;
 }
 
+// Why no video driver started: the variable that chose it, and SDL's reason.
+std::string why_no_display() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(name)) return std::string(name) + "=" + value + ": " + SDL_GetError();
+    }
+    return "DISPLAY and WAYLAND_DISPLAY are not set";
+}
+
 void handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
@@ -171,10 +179,7 @@ Opened open(bool full_screen, std::string& error) {
     drivers += "KMSDRM";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr
-                    ? "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
-                      "start it in a desktop session, or set DISPLAY"
-                    : failure("cannot open a window", "check that DISPLAY names a running display");
+        error = why_no_display();
         close();
         return Opened::no_display;
     }

@@ -275,6 +275,8 @@ def low_memory_case(session, drive):
     lines = [l for l in out.splitlines() if l.strip()]
     if len(lines) != 1 or "KB of free conventional memory" not in lines[0]:
         fail("the refusal is not one line about conventional memory: %r" % out)
+    if len(lines[0]) > 79:
+        fail("the refusal has %d characters and wraps on an 80-column screen: %r" % (len(lines[0]), lines[0]))
     print("refusal: " + lines[0])
 
 

@@ -309,6 +309,17 @@ describe('the browser page', () => {
     ['a click', (page) => page.mouse.click(640, 360)],
     ['a tap', (page) => page.touchscreen.tap(640, 360)],
   ];
+  test('opened as a file it says on the page how to serve it', async () => {
+    const page = await context.newPage();
+    await page.goto('file://' + path.resolve(siteDir, 'index.html'));
+    const note = page.locator('#served-only');
+    await note.waitFor({state: 'visible', timeout: 10000});
+    assert.match(await note.innerText(), /scripts\/serve-web/);
+    assert.equal(await page.locator('#screen').isVisible(), false);
+    await screenshot(page, 'page-as-file.png');
+    await page.close();
+  });
+
   for (const [name, end] of endings) {
     test(`${name} ends it: the black text screen, and the loop stops`, async () => {
       const {page, problems} = await openPage({width: 1280, height: 720});

@@ -386,6 +386,24 @@ class Keys(TmuxCase):
         self.assertEqual(self.ended(), (1, "same"))
         self.assert_terminal_back()
 
+    def test_escape_and_a_line_typed_soon_after_it_are_two_things(self):
+        # Escape is the keystroke; the line typed 20 ms later, within the
+        # time the rest of a sequence may take, reaches the shell whole.
+        self.start()
+        self.tmux.run("send-keys", "Escape")
+        time.sleep(0.02)
+        self.tmux.run("send-keys", "-l", "echo typed-$((6*7))")
+        self.tmux.run("send-keys", "Enter")
+        self.assertEqual(self.ended(), (1, "same"))
+        self.tmux.wait_for("the typed line's output",
+                           lambda: re.search(r"^typed-42$", self.tmux.pane(False), re.M))
+
+    def test_a_dumb_terminal_is_refused_in_one_line(self):
+        self.start("TERM=dumb", wait=False)
+        self.assertEqual(self.ended(), (2, "same"))
+        self.assertRegex(self.tmux.pane(False), r"(?m)^bbs-intro: the terminal is a dumb one \(TERM=dumb\)")
+        self.assertEqual(self.tmux.show("#{alternate_on}"), "0")
+
     def test_input_not_a_terminal_is_refused_in_one_line(self):
         # No raw mode and no key without a terminal to read: refused up front.
         self.tmux.type_line("./run.sh %s sh -c './bbs-intro --terminal </dev/null'" % self.run_id)
@@ -402,12 +420,56 @@ class Signals(TmuxCase):
     COLS, ROWS = 80, 24
 
     def test_the_terminal_comes_back_on_every_ending_signal(self):
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGSEGV):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGSEGV, signal.SIGPIPE,
+                    signal.SIGUSR1, signal.SIGALRM):
             with self.subTest(signal=sig.name):
                 self.run_id = sig.name
                 self.start()
                 os.kill(self.pid, sig)
                 self.assertEqual(self.ended(), (128 + sig, "same"))
+                self.assert_terminal_back()
+
+
+    def test_a_closed_pane_ends_it_as_sighup_does(self):
+        # The pane's shell survives the hang-up to report the status; only
+        # it is sent SIGHUP, so bbs-intro learns of it from its input alone.
+        rc_file = os.path.join(self.dir, "closed.rc")
+        self.tmux.run("new-window", "-d", "-n", "closed", "-c", self.dir,
+                      "bash -c 'trap : HUP; ./bbs-intro --terminal; echo $? > closed.rc'")
+        self.tmux.wait_for("the alternate screen",
+                           lambda: self.tmux.run("display-message", "-p", "-t", "closed",
+                                                 "#{alternate_on}").strip() == "1")
+        self.tmux.run("kill-pane", "-t", "closed")
+        self.assertEqual(self.tmux.wait_for("the return code", lambda: read_text(rc_file)), "129")
+
+
+class JobControl(TmuxCase):
+    """Stopped from the shell and brought back with fg, it takes the
+    terminal again: a key then ends it at once, with no Enter."""
+    COLS, ROWS = 80, 24
+
+    def test_stopped_and_continued_it_takes_the_terminal_again(self):
+        self.tmux.type_line("set -m")
+        for sig in (signal.SIGSTOP, signal.SIGTSTP):
+            with self.subTest(signal=sig.name):
+                self.tmux.type_line("printf '\\033[H\\033[2J\\033[3J'; s=$(stty -g)")
+                self.tmux.type_line("./bbs-intro --terminal")
+                self.tmux.wait_for("the alternate screen", lambda: self.tmux.show("#{alternate_on}") == "1")
+                shell = self.tmux.show("#{pane_pid}")
+                pid = int(self.tmux.wait_for("bbs-intro's pid", lambda: read_text(
+                    "/proc/%s/task/%s/children" % (shell, shell))))
+                os.kill(pid, sig)
+                self.tmux.wait_for("the shell's report", lambda: "Stopped" in self.tmux.pane(False))
+                if sig == signal.SIGTSTP:  # given back before it stopped
+                    self.assert_terminal_back()
+                self.tmux.type_line('fg; rc=$?; [ "$(stty -g)" = "$s" ] && t=same || t=changed; '
+                                    'echo "end-%s rc=$rc tty=$t"' % sig.name)
+                # Redrawn: the shell's lines are gone from the picture.
+                self.tmux.wait_for("the picture again", lambda: self.tmux.show("#{alternate_on}") == "1"
+                                   and "Stopped" not in self.tmux.pane(False))
+                self.tmux.run("send-keys", "q")
+                self.run_id = sig.name
+                self.assertEqual(self.ended(), (1, "same"))
                 self.assert_terminal_back()
 
 
@@ -469,6 +531,35 @@ class Sizes(TmuxCase):
 
 class SlowTerminal(unittest.TestCase):
     """A terminal that takes nothing in: frames are skipped, not waited for."""
+
+    def test_a_terminal_that_never_reads_holds_up_no_way_out(self):
+        # The intro's output fills the pty, which nobody reads; a key or a
+        # signal must still end it within a second, with its return code.
+        for name, end, code in [("key", b"q", 1), ("SIGTERM", signal.SIGTERM, -signal.SIGTERM),
+                                ("SIGHUP", signal.SIGHUP, -signal.SIGHUP)]:
+            with self.subTest(end=name):
+                master, slave = pty.openpty()
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 100, 320, 0, 0))
+                proc = subprocess.Popen([BBS_INTRO, "--terminal"], stdin=slave, stdout=slave, stderr=slave,
+                                        env=dict(os.environ, COLORTERM="truecolor"), start_new_session=True)
+                try:
+                    time.sleep(1.0)
+                    started = time.monotonic()
+                    if isinstance(end, bytes):
+                        os.write(master, end)
+                    else:
+                        proc.send_signal(end)
+                    try:
+                        self.assertEqual(proc.wait(timeout=1.0), code)
+                    except subprocess.TimeoutExpired:
+                        self.fail("still running a second after the %s" % name)
+                    self.assertLess(time.monotonic() - started, 1.0)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                    os.close(master)
+                    os.close(slave)
 
     def test_a_key_is_taken_while_the_terminal_takes_in_no_frame(self):
         master, slave = pty.openpty()

@@ -10,7 +10,9 @@ is stopped again, whatever happens.
 Usage: window_test.py BBS_INTRO BBS_INTRO_CAPTURE CLOSE_REQUEST [TEST ...]
 Exit status 77 (skipped) when Xvfb, xdotool or xwd are missing.
 """
+import fcntl
 import os
+import pty
 import re
 import shutil
 import signal
@@ -18,6 +20,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -373,16 +376,42 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(bad.stderr.count("\n"), 1, bad.stderr)
                 self.assertTrue(bad.stderr.startswith("bbs-intro: "), bad.stderr)
 
-    def test_no_display_says_so_and_returns_2(self):
-        # SDL would play it unseen on its offscreen driver; it must not.
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER")}
-        env["ASAN_OPTIONS"] = "detect_leaks=0"
-        result = self.run_intro([], env)
-        self.assertEqual(result.returncode, 2)
-        self.assertIn("cannot open a window", result.stderr)
-        for line in result.stderr.splitlines():
-            self.assertTrue(line.startswith("bbs-intro: "), result.stderr)
+    def test_a_host_that_cannot_start_says_why_in_one_line(self):
+        # SDL would play it unseen on its offscreen driver; it must not. An
+        # explicit --window never falls back to the terminal, even in one.
+        bare = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER")}
+        bare["ASAN_OPTIONS"] = "detect_leaks=0"
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        out, full = tempfile.TemporaryFile(), open("/dev/full", "w")
+        cases = [
+            # (arguments, environment added, standard input, standard output, the line)
+            ([], {}, slave, out, "no display for a window (DISPLAY and WAYLAND_DISPLAY are not set), "
+                                 "and standard output is not a terminal: "),
+            ([], {}, subprocess.DEVNULL, out, "no display for a window (DISPLAY and WAYLAND_DISPLAY are not set), "
+                                              "and standard output is not a terminal: "),
+            (["--window"], {"DISPLAY": ":199"}, subprocess.DEVNULL, out,
+             "cannot open a window: no display (DISPLAY=:199: "),
+            (["--window"], {"DISPLAY": ":199"}, slave, slave, "cannot open a window: no display (DISPLAY=:199: "),
+            (["--window"], {"SDL_VIDEODRIVER": "bogus"}, subprocess.DEVNULL, out,
+             "cannot open a window: no display (SDL_VIDEODRIVER=bogus: "),
+            (["--window", "--terminal"], {}, slave, slave, "--window and --terminal exclude each other"),
+            (["--help"], {}, subprocess.DEVNULL, full,
+             "cannot write to standard output: No space left on device"),
+        ]
+        try:
+            for args, added, stdin, stdout, line in cases:
+                with self.subTest(args=args, env=added, stdin=stdin, stdout=stdout):
+                    result = subprocess.run([INTRO, *args], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                                            text=True, timeout=30, env=dict(bare, **added))
+                    self.assertEqual(result.returncode, 2)
+                    self.assertRegex(result.stderr, r"\Abbs-intro: " + re.escape(line) + r"[^\n]*\n\Z")
+        finally:
+            os.close(master)
+            os.close(slave)
+            out.close()
+            full.close()
 
 
 def main():
