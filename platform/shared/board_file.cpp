@@ -222,13 +222,19 @@ bool take_entry(int f, std::string_view value, Entry& entry, std::string& what) 
 
 }  // namespace
 
+std::string too_large(const std::string& name, long long size) {
+    const std::string most = std::to_string(kMaxBytes);
+    const bool known = size > static_cast<long long>(kMaxBytes);
+    return name + ": " + (known ? std::to_string(size) : "more than " + most) + " bytes; a board file holds at most " +
+           most + " bytes";
+}
+
 bool read_text(std::string_view bytes, const std::string& name, Board& board,
                std::vector<Problem>& problems) {
     board = Board{};
     problems.clear();
     if (bytes.size() > kMaxBytes) {
-        problems.push_back({-1, name + ": " + std::to_string(bytes.size()) + " bytes; a board file holds at most " +
-                                    std::to_string(kMaxBytes) + " bytes"});
+        problems.push_back({-1, too_large(name, static_cast<long long>(bytes.size()))});
         return false;
     }
     int line = 0, column = 0;
@@ -321,8 +327,7 @@ bool read_file(const std::string& path, Board& board, std::vector<Problem>& prob
     if (bytes.size() > kMaxBytes) {
         in.seekg(0, std::ios::end);
         const auto size = static_cast<long long>(in.tellg());
-        problems.push_back({-1, path + ": " + (size > 0 ? std::to_string(size) : "more than " + std::to_string(kMaxBytes)) +
-                                    " bytes; a board file holds at most " + std::to_string(kMaxBytes) + " bytes"});
+        problems.push_back({-1, too_large(path, size)});
         return false;
     }
     return read_text(bytes, path, board, problems);

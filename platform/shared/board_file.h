@@ -46,6 +46,10 @@ struct Problem {
 bool read_text(std::string_view bytes, const std::string& name, Board& board,
                std::vector<Problem>& problems);
 
+// The refusal of a file called `name` of `size` bytes, more than kMaxBytes
+// (a size of 0 or less: not known), for a reader that reads no further.
+std::string too_large(const std::string& name, long long size);
+
 // Reads the file at `path` and checks it as read_text does.
 bool read_file(const std::string& path, Board& board, std::vector<Problem>& problems);
 

@@ -8,15 +8,24 @@
 // turned into RGBA words, one table look-up per pixel in WebAssembly, and
 // blitted in script (screen.js). Key and pointer events arrive between
 // browser frames and fill the keyboard buffer.
+//
+// Before the intro starts, board.toml beside index.html (fetched by
+// screen.js while the runtime loaded) is checked as every host checks a
+// board file; without one (404) the intro shows its own board. A refused
+// file, or one the server would not give, puts one line on the page in
+// place of the intro.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "driver/intro.h"
 #include "platform/platform.h"
+#include "platform/shared/board_file.h"
 #include "platform/shared/frame_clock.h"
 #include "platform/shared/memory_pc.h"
 
@@ -25,6 +34,13 @@
 EM_JS(void, screen_show, (const std::uint32_t* rgba, double frame), { screenShow(rgba, frame); });
 EM_JS(void, screen_text_mode, (), { screenTextMode(); });
 EM_JS(void, screen_exited, (int code), { screenExited(code); });
+// The one line shown in place of the intro.
+EM_JS(void, screen_refused, (const char* line), { screenRefused(UTF8ToString(line)); });
+// board.toml as fetched: the server's HTTP status (0: no answer), and for
+// 200 its size and bytes.
+EM_JS(int, board_status, (), { return screenBoard.status; });
+EM_JS(int, board_size, (), { return screenBoard.bytes.length; });
+EM_JS(void, board_bytes, (char* to, int count), { HEAPU8.set(screenBoard.bytes.subarray(0, count), to); });
 
 namespace {
 
@@ -89,6 +105,39 @@ void browser_frame() {
     if (g_done != shown) show_frame();
 }
 
+// Puts board.toml's entries into the pages' records; false when there is a
+// board.toml that cannot be shown, with the reason on the page.
+bool take_board() {
+    const std::string name = "board.toml";
+    const int status = board_status();
+    if (status == 404) return true;
+    std::string line;
+    if (status == 200) {
+        const int size = board_size();
+        if (size > static_cast<int>(board_file::kMaxBytes)) {
+            line = board_file::too_large(name, size);
+        } else {
+            std::string bytes(static_cast<std::size_t>(size), '\0');
+            board_bytes(bytes.data(), size);
+            static board_file::Board board;  // large enough not to want it on the stack
+            std::vector<board_file::Problem> problems;
+            if (board_file::read_text(bytes, name, board, problems)) {
+                board_file::apply(board);
+                return true;
+            }
+            line = problems.front().line;
+        }
+        line += " (see bbs-intro-board check; fix board.toml beside index.html, then reload the page)";
+    } else if (status == 0) {
+        line = name + ": the server did not answer for it (reload the page once it runs)";
+    } else {
+        line = name + ": the server answered " + std::to_string(status) +
+               " for it (let it serve the file, or remove it, then reload the page)";
+    }
+    screen_refused(line.c_str());
+    return false;
+}
+
 }  // namespace
 
 namespace memory_pc {
@@ -111,6 +160,11 @@ void on_exit(std::uint8_t code) {
 }  // namespace memory_pc
 
 int main() {
+    // Exit status 2, as the other hosts end on a refused board file.
+    if (!take_board()) {
+        screen_exited(2);
+        return 2;
+    }
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
     emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_mouse);
     emscripten_set_touchstart_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_touch);

@@ -9,6 +9,24 @@
 // the window changes size the canvas is fitted again and redrawn. The
 // canvas's data-frame holds the number of the frame it shows (1, 2, ...).
 // Opened as a file, the page shows in words how to serve it instead.
+//
+// board.toml beside index.html is fetched once, while the runtime loads, and
+// main() waits for it: screenBoard holds the server's HTTP status (0 when it
+// did not answer) and, for 200, the file's bytes. A refused board shows its
+// one line on the page in place of the canvas.
+var screenBoard = {status: 0, bytes: null};
+var screenBoardFetched = fetch('board.toml', {cache: 'no-cache'}).then(function (response) {
+  // The body is read whatever the status, so that no request is left cut off.
+  return response.arrayBuffer().then(function (bytes) {
+    screenBoard.status = response.status;
+    if (response.ok) screenBoard.bytes = new Uint8Array(bytes);
+  });
+}).catch(function () {});
+Module['preRun'] = [function () {
+  addRunDependency('board.toml');
+  screenBoardFetched.then(function () { removeRunDependency('board.toml'); });
+}];
+
 var screenCanvas = document.getElementById('screen');
 var screenContext = screenCanvas.getContext('2d', {alpha: false});
 var screenFrame = document.createElement('canvas');
@@ -57,6 +75,14 @@ function screenTextMode() {
 // The intro has ended: the page keeps its text screen and notes the code.
 function screenExited(code) {
   screenCanvas.dataset.exitCode = String(code);
+}
+
+function screenRefused(line) {
+  var note = document.createElement('p');
+  note.id = 'board-refused';
+  note.textContent = line;
+  screenCanvas.style.display = 'none';
+  document.body.appendChild(note);
 }
 
 window.addEventListener('resize', screenFit);

@@ -6,14 +6,16 @@
 // and scaled without smoothing. A key that is not a modifier alone, a click
 // or a tap ends the intro: the canvas turns black and stays so. The frame
 // shown after a measured interval is within a few frames of 70.086 a second
-// on the browser's 60 Hz refresh, so some frames are never shown.
+// on the browser's 60 Hz refresh, so some frames are never shown. A
+// board.toml beside the page shows that board, as bbs-intro-capture --board
+// does; one that is refused puts its one line on the page instead.
 //
 // Environment: BBS_SITE_DIR (the built site), BBS_CAPTURE_TOOL, BBS_NODE_DIR
 // (where npm ci put playwright-core), CHROMIUM (default /usr/bin/chromium),
 // BBS_SCREENSHOT_DIR (optional: screenshots of the page are written there).
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -82,9 +84,14 @@ function matchFrame(screens, canvas) {
 
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 
-function serve(dir) {
+// Serves the site; `board` (optional) answers /board.toml: {body} or {status}.
+function serve(dir, board = null) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html');
+    if (board && name === '/board.toml') {
+      res.writeHead(board.status || 200, {'Content-Type': 'application/toml'}).end(board.body);
+      return;
+    }
     const file = path.join(dir, path.normalize(name));
     if (!file.startsWith(dir + path.sep) || !fs.existsSync(file)) {
       res.writeHead(404).end();
@@ -101,6 +108,32 @@ let base;
 let context;
 let screens;
 let userDir;
+const boardServers = [];
+
+// A board.toml with a made board, and the headless host's screens of it.
+const madeBoard = fs.readFileSync(new URL('../../../docs/example-board.toml', import.meta.url));
+let madeScreens;
+
+// Captures the first kFrames screens, of `board` when given.
+function capture(board) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-page-'));
+  const args = ['--frames', String(kFrames)];
+  if (board) {
+    fs.writeFileSync(path.join(dir, 'board.toml'), board);
+    args.push('--board', 'board.toml');
+  }
+  execFileSync(captureTool, [...args, 'screens.raw'], {cwd: dir});
+  const raw = fs.readFileSync(path.join(dir, 'screens.raw'));
+  fs.rmSync(dir, {recursive: true});
+  return raw;
+}
+
+// The base address of a server of the site whose /board.toml is `board`.
+async function serveBoard(board) {
+  const s = await serve(path.resolve(siteDir), board);
+  boardServers.push(s);
+  return `http://127.0.0.1:${s.address().port}/`;
+}
 
 before(async () => {
   if (!fs.existsSync(chromiumPath)) {
@@ -108,10 +141,8 @@ before(async () => {
   }
   server = await serve(path.resolve(siteDir));
   base = `http://127.0.0.1:${server.address().port}/`;
-  const raw = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-page-')), 'screens.raw');
-  execFileSync(captureTool, ['--frames', String(kFrames), raw]);
-  screens = fs.readFileSync(raw);
-  fs.rmSync(path.dirname(raw), {recursive: true});
+  screens = capture(null);
+  madeScreens = capture(madeBoard);
   userDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-chromium-'));
   context = await chromium.launchPersistentContext(userDir, {
     executablePath: chromiumPath,
@@ -129,21 +160,25 @@ before(async () => {
 after(async () => {
   await context?.close();
   await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+  for (const s of boardServers) await new Promise((resolve) => s.close(resolve));
   if (userDir) fs.rmSync(userDir, {recursive: true, force: true});
 });
 
 // Opens the page and records what a person should never see: console errors,
-// script errors and requests that leave the local server.
-async function openPage(viewport) {
+// script errors and requests that leave the local server. The browser's own
+// note that board.toml was not there (or not given) is none: the page asks
+// for it whether or not there is one.
+async function openPage(viewport, at = base) {
   const page = await context.newPage();
   const problems = [];
-  page.on('console', (m) => m.type() === 'error' && problems.push(`console: ${m.text()}`));
+  const boardNote = (m) => m.text().startsWith('Failed to load resource') && m.location().url === `${at}board.toml`;
+  page.on('console', (m) => m.type() === 'error' && !boardNote(m) && problems.push(`console: ${m.text()}`));
   page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
-  page.on('request', (r) => !r.url().startsWith(base) && !r.url().startsWith('data:') &&
+  page.on('request', (r) => !r.url().startsWith(at) && !r.url().startsWith('data:') &&
     problems.push(`request off the local server: ${r.url()}`));
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
   await page.setViewportSize(viewport);
-  await page.goto(base);
+  await page.goto(at);
   return {page, problems};
 }
 
@@ -298,6 +333,60 @@ describe('the browser page', () => {
       await frames(page, 10);
       assert.ok(isBlack(await readCanvas(page)), 'the canvas stays black');
       if (name === 'a letter key') await screenshot(page, 'page-ended.png');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+
+  test('a board.toml beside the page shows that board, the screens of bbs-intro-capture --board', async () => {
+    const {page, problems} = await openPage({width: 1280, height: 720}, await serveBoard({body: madeBoard}));
+    await waitForPicture(page);
+    // A frame of page 1, then one of page 2 (frames 65 to 128): the made
+    // board's name and numbers are on both.
+    for (const from of [0, 70]) {
+      await page.waitForFunction((f) => Number(document.getElementById('screen').dataset.frame) > f, from,
+        {polling: 20, timeout: 10000});
+      const canvas = await readCanvas(page);
+      assert.ok(showsFrame(madeScreens, canvas, canvas.frame), `the canvas is not frame ${canvas.frame} of the board`);
+      assert.ok(!showsFrame(screens, canvas, canvas.frame), `frame ${canvas.frame} shows the intro's own board`);
+    }
+    await screenshot(page, 'page-board.png');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  // The line that bbs-intro-capture gives for `board` as board.toml, without
+  // its own name and advice: the page checks it the same way.
+  function captureRefusal(board) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-page-'));
+    fs.writeFileSync(path.join(dir, 'board.toml'), board);
+    const run = spawnSync(captureTool, ['--board', 'board.toml', '--frames', '1', 'x.raw'], {cwd: dir, encoding: 'utf8'});
+    fs.rmSync(dir, {recursive: true});
+    assert.equal(run.status, 2, run.stderr);
+    return run.stderr.replace(/^bbs-intro-capture: /, '').replace(/ \(see bbs-intro-board check\)\n$/, '');
+  }
+
+  const kReload = ' (see bbs-intro-board check; fix board.toml beside index.html, then reload the page)';
+  const refusals = [
+    // 29 characters from column 8, after `name = "`; the name's field is 9 wide.
+    ['a board file that does not fit', {body: 'name = "THE NAME THAT IS FAR TOO LONG"\n'},
+      'board.toml:1:8: name: 29 characters, at most 9 fit' + kReload],
+    ['a board.toml that the server will not give', {status: 403, body: 'no'},
+      'board.toml: the server answered 403 for it (let it serve the file, or remove it, then reload the page)'],
+  ];
+  for (const [name, board, line] of refusals) {
+    test(`${name}: its one line on the page in place of the intro`, async () => {
+      const {page, problems} = await openPage({width: 1280, height: 720}, await serveBoard(board));
+      const note = page.locator('#board-refused');
+      await note.waitFor({state: 'visible', timeout: 20000});
+      assert.equal(await note.innerText(), line);
+      if (!board.status) assert.equal(captureRefusal(board.body) + kReload, line);
+      const state = await page.evaluate(() => {
+        const c = document.getElementById('screen');
+        return {exitCode: c.dataset.exitCode, frame: c.dataset.frame ?? null, shown: c.checkVisibility()};
+      });
+      assert.deepEqual(state, {exitCode: '2', frame: null, shown: false});
+      if (!board.status) await screenshot(page, 'page-refused.png');
       assert.deepEqual(problems, []);
       await page.close();
     });
