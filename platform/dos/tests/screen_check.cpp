@@ -225,15 +225,29 @@ Verdict Matcher::verdict() const {
         if (miss[0] == 0 || miss[1] == 0) continue;
         // The picture may have been taken while the copy to the screen was
         // inside this row: then it holds one frame up to some column and the
-        // other from there on. Take the order and column that leave the
-        // fewest differences; that split is the reference for each pixel.
-        // (split 0: the whole row is the frame after the split, the closer one.)
-        int split = 0, first = miss[0] <= miss[1] ? 1 : 0, fewest = std::min(miss[0], miss[1]);
+        // other from there on. A pixel is explained by a frame when it equals
+        // that frame's or lies in a character's cell on that frame's page
+        // (where another font may draw it differently). Of the whole row as
+        // either frame and every split in either order, take the one that
+        // leaves the fewest pixels unexplained and, of those, the fewest that
+        // differ: a tear is a better account of a row than a font.
+        const int y = line / shot_.scale;
+        int cost[2][kW];  // per pixel: 1000 when unexplained, +1 when it differs
+        int total[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            for (int x = 0; x < kW; ++x) {
+                const bool equal = pixel_equal(shot_, frames[i]->data(), line, x);
+                cost[i][x] = equal ? 0 : (cell_at(page_cells[i], x, y) != nullptr ? 1 : 1000);
+                total[i] += cost[i][x];
+            }
+        }
+        // split 0: the whole row is frame 1 - first.
+        int split = 0, first = total[0] <= total[1] ? 1 : 0, fewest = std::min(total[0], total[1]);
         for (int before = 0; before < 2; ++before) {
             const int after = 1 - before;
-            for (int x = 0, left = 0, right = miss[after]; x < kW; ++x) {
-                left += !pixel_equal(shot_, frames[before]->data(), line, x);
-                right -= !pixel_equal(shot_, frames[after]->data(), line, x);
+            for (int x = 0, left = 0, right = total[after]; x < kW; ++x) {
+                left += cost[before][x];
+                right -= cost[after][x];
                 if (left + right < fewest) {
                     fewest = left + right;
                     split = x + 1;
@@ -242,7 +256,6 @@ Verdict Matcher::verdict() const {
             }
         }
         if (fewest == 0) continue;
-        const int y = line / shot_.scale;
         for (int x = 0; x < kW; ++x) {
             const int i = x < split ? first : 1 - first;
             if (pixel_equal(shot_, frames[i]->data(), line, x)) continue;
