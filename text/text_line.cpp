@@ -23,6 +23,45 @@ inline void store(std::uint8_t* p, Word w) { __builtin_memcpy(p, &w, sizeof w); 
 // Where mask `m` is FFh the colour bytes `c`, elsewhere what `w` holds.
 inline Word blend(Word w, Word m, Word c) { return (w & ~m) | (c & m); }
 
+// One character whose shadow and face lie inside the frame, one frame row at
+// a time: frame row q takes the shadow of cell row q - 1 (one pixel right, so
+// its ink spans the character's eight columns from the second on and one
+// column beyond) and then the face of cell row q over it. That is what
+// draw_glyph for the shadow and then for the face would write, since
+// neighbouring characters never overlap; each pixel is read and written once
+// a row, and no load waits for a store to a part of the same word (which
+// costs a modern processor a dozen cycles a row).
+[[maybe_unused]] void draw_character_by_frame_rows(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
+    Word ink[8][kWords];
+    Word any = 0;
+    for (int r = 0; r < 8; ++r) {
+        for (int k = 0; k < kWords; ++k) any |= ink[r][k] = load(glyph[r] + k * sizeof(Word));
+    }
+    if (any == 0) return;  // a blank
+    constexpr int kTop = 8 * (sizeof(Word) - 1);  // the last pixel's byte in a word
+    const Word face_bytes = kBytes01 * face;
+    const Word shadow_bytes = kBytes01 * shadow;
+    for (int q = 0; q <= 8; ++q, p += kWidth) {
+        Word beyond = 0;  // the shadow's ink in the column after the cell
+        Word shade[kWords] = {};
+        if (q > 0) {
+            Word carry = 0;
+            for (int k = 0; k < kWords; ++k) {
+                shade[k] = ink[q - 1][k] << 8 | carry;
+                carry = ink[q - 1][k] >> kTop;
+            }
+            beyond = carry;
+        }
+        for (int k = 0; k < kWords; ++k) {
+            const Word lit = q < 8 ? ink[q][k] : 0;
+            if ((shade[k] | lit) == 0) continue;
+            std::uint8_t* at = p + k * sizeof(Word);
+            store(at, blend(blend(load(at), shade[k] * 0xFF, shadow_bytes), lit * 0xFF, face_bytes));
+        }
+        if (beyond != 0) p[8] = shadow;
+    }
+}
+
 // Blends one cell row's ink in `colour_bytes` over the eight pixels at `out`.
 inline void ink_row(std::uint8_t* out, const Word (&ink)[kWords], Word colour_bytes) {
     for (int k = 0; k < kWords; ++k) {
@@ -31,12 +70,13 @@ inline void ink_row(std::uint8_t* out, const Word (&ink)[kWords], Word colour_by
     }
 }
 
-// One character whose shadow and face lie inside the frame. Row by row: the
-// face of cell row r on frame row r, then its shadow one row down and one
-// pixel right, so that every frame row gets its shadow (from the row above)
-// before its face. Neighbouring characters never overlap, so this writes
-// exactly what draw_glyph for the shadow and then for the face would.
-void draw_character(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
+// The same, a cell row at a time: the face of cell row r on frame row r, then
+// its shadow one row down and one pixel right, so that every frame row gets
+// its shadow (from the row above) before its face. Where a word is narrower
+// than a cell row (the 386) this takes fewer instructions than carrying the
+// shadow's shift from word to word.
+[[maybe_unused]] void draw_character_by_cell_rows(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face,
+                                 std::uint8_t shadow) {
     const Word face_bytes = kBytes01 * face;
     const Word shadow_bytes = kBytes01 * shadow;
     for (int r = 0; r < 8; ++r, p += kWidth) {
@@ -46,6 +86,14 @@ void draw_character(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uin
         if (any == 0) continue;
         ink_row(p, ink, face_bytes);
         ink_row(p + kWidth + 1, ink, shadow_bytes);
+    }
+}
+
+void draw_character(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
+    if constexpr (kWords == 1) {
+        draw_character_by_frame_rows(p, glyph, face, shadow);
+    } else {
+        draw_character_by_cell_rows(p, glyph, face, shadow);
     }
 }
 
