@@ -42,6 +42,11 @@ void render_relief_portable(FrameBuffer& frame, const HeightMap& heights, const 
         }
     }
 
+    clear_border(frame);
+}
+
+void clear_border(FrameBuffer& frame) {
+    std::uint8_t* out = frame.pixels;
     for (int c = 0; c < kWidth; ++c) {
         out[c] = kBlack;
         out[(kHeight - 1) * kWidth + c] = kBlack;

@@ -34,6 +34,9 @@ void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap&
 void render_relief_portable(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
                             LightPos light1, LightPos light2);
 
+// Sets the one-pixel border of the frame to black, as every renderer ends.
+void clear_border(FrameBuffer& frame);
+
 using RenderRelief = void(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
                           LightPos light1, LightPos light2);
 

@@ -144,14 +144,7 @@ void render_relief_dos(FrameBuffer& frame, const HeightMap& heights, const Light
             c = next;
         }
     }
-    for (int c = 0; c < kWidth; ++c) {
-        out[c] = kBlack;
-        out[(kHeight - 1) * kWidth + c] = kBlack;
-    }
-    for (int r = 0; r < kHeight; ++r) {
-        out[r * kWidth] = kBlack;
-        out[r * kWidth + kWidth - 1] = kBlack;
-    }
+    clear_border(frame);
 }
 
 std::span<const ReliefRenderer> relief_renderers() {
