@@ -34,9 +34,13 @@ constexpr int kPartCentre = 256;  // the parts cover -256..255
 struct ReliefRun {
     std::uint32_t count;
     std::uint32_t end;
-    std::uint32_t frame_end;
     std::uint32_t row1, row2;
     std::uint32_t column1, column2;
+};
+
+// What stays the same for every run of a frame.
+struct ReliefFrame {
+    std::uint32_t pixels;
     std::uint32_t light_map;
 };
 
@@ -44,6 +48,7 @@ extern "C" {
 [[gnu::regparm(1)]] void relief_run_high(const ReliefRun* run);
 [[gnu::regparm(1)]] void relief_run_low(const ReliefRun* run);
 [[gnu::regparm(1)]] void relief_run_both(const ReliefRun* run);
+[[gnu::regparm(1)]] void relief_runs_frame(const ReliefFrame* frame);
 }
 
 std::uint16_t g_row_part[2 * kPartCentre];
@@ -102,8 +107,9 @@ void render_relief_dos(FrameBuffer& frame, const HeightMap& heights, const Light
     std::uint8_t* out = frame.pixels;
     const std::uint32_t row_centre = address(g_row_part + kPartCentre);
     const std::uint32_t column_centre = address(g_column_part + kPartCentre);
+    const ReliefFrame each{address(out), address(light_map.levels)};
+    relief_runs_frame(&each);
     ReliefRun run;
-    run.light_map = address(light_map.levels);
     for (int r = 1; r < kHeight - 1; ++r) {
         const Span s1 = span_of(light1, r);
         const Span s2 = span_of(light2, r);
@@ -127,7 +133,6 @@ void render_relief_dos(FrameBuffer& frame, const HeightMap& heights, const Light
             } else {
                 run.count = static_cast<std::uint32_t>(next - c);
                 run.end = static_cast<std::uint32_t>(r * kWidth + next);
-                run.frame_end = address(out + run.end);
                 run.column1 = column1 + 2 * run.end;
                 run.column2 = column2 + 2 * run.end;
                 if (in1 && in2) {
