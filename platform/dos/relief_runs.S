@@ -95,14 +95,14 @@
 
 // Pixels 2 and 3 go to the upper half of EBX, 0 and 1 to the lower; the
 // macro `op` turns four levels into four colours at once.
-.macro  ONE_LIGHT name, op
+.macro  ONE_LIGHT name, row, column, op
         .globl  \name
         .type   \name, @function
 \name:
         ENTER
-        movl    RUN_ROW1(%eax), %ecx
+        movl    \row(%eax), %ecx
         PATCH4  .Lrow_\name
-        movl    RUN_COLUMN1(%eax), %ecx
+        movl    \column(%eax), %ecx
         PATCH4  .Lcolumn_\name, 2
         START
 2:      ONE_PIXEL \name, 2, %bl
@@ -128,8 +128,8 @@
         andl    $0x0F0F0F0F, %ebx
 .endm
 
-        ONE_LIGHT relief_run_high, HIGH_NIBBLES
-        ONE_LIGHT relief_run_low, LOW_NIBBLES
+        ONE_LIGHT relief_run_high, RUN_ROW1, RUN_COLUMN1, HIGH_NIBBLES
+        ONE_LIGHT relief_run_low, RUN_ROW2, RUN_COLUMN2, LOW_NIBBLES
 
 // EBP holds nnx here, so its addresses name DS (EBP would take SS).
 .macro  BOTH_PIXEL n, dst

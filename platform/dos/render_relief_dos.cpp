@@ -82,17 +82,52 @@ void build_tables(const HeightMap& heights) {
     g_slopes_of = &heights;
 }
 
-// A light's run in row r: columns lo..hi, none when lo > hi.
-struct Span {
-    int lo, hi;
+// A row's pieces: columns lo..next - 1, lit by the lights of `lights`
+// (bit 0 light 1, bit 1 light 2; none: colour 0).
+struct Piece {
+    int lo, next;
+    int lights;
 };
 
-Span span_of(LightPos light, int r) {
+// The pieces of a row from column 1 to 318 for each set of lights whose
+// window the row crosses (index: bit 0 light 1, bit 1 light 2). A window's
+// columns are the same in every row it crosses, so the cuts are worked out
+// once a frame.
+struct RowPlan {
+    Piece pieces[4][5];
+    int counts[4];
+};
+
+void plan_rows(RowPlan& plan, LightPos light1, LightPos light2) {
+    const int lo1 = light1.x - kWindow < kFirstColumn ? kFirstColumn : light1.x - kWindow;
+    const int hi1 = light1.x + kWindow > kLastColumn ? kLastColumn : light1.x + kWindow;
+    const int lo2 = light2.x - kWindow < kFirstColumn ? kFirstColumn : light2.x - kWindow;
+    const int hi2 = light2.x + kWindow > kLastColumn ? kLastColumn : light2.x + kWindow;
+    for (int active = 0; active < 4; ++active) {
+        int count = 0;
+        int c = kFirstColumn;
+        while (c <= kLastColumn) {
+            const bool in1 = (active & 1) && c >= lo1 && c <= hi1;
+            const bool in2 = (active & 2) && c >= lo2 && c <= hi2;
+            int next = kLastColumn + 1;
+            if (active & 1) {
+                if (lo1 > c && lo1 < next) next = lo1;
+                if (hi1 + 1 > c && hi1 + 1 < next) next = hi1 + 1;
+            }
+            if (active & 2) {
+                if (lo2 > c && lo2 < next) next = lo2;
+                if (hi2 + 1 > c && hi2 + 1 < next) next = hi2 + 1;
+            }
+            plan.pieces[active][count++] = {c, next, (in1 ? 1 : 0) | (in2 ? 2 : 0)};
+            c = next;
+        }
+        plan.counts[active] = count;
+    }
+}
+
+bool crosses(LightPos light, int r) {
     const int dy = r - 1 - light.y;
-    if (dy < -kWindow || dy > kWindow) return {1, 0};
-    const int lo = light.x - kWindow < kFirstColumn ? kFirstColumn : light.x - kWindow;
-    const int hi = light.x + kWindow > kLastColumn ? kLastColumn : light.x + kWindow;
-    return {lo, hi};
+    return dy >= -kWindow && dy <= kWindow;
 }
 
 }  // namespace
@@ -109,44 +144,35 @@ void render_relief_dos(FrameBuffer& frame, const HeightMap& heights, const Light
     const std::uint32_t column_centre = address(g_column_part + kPartCentre);
     const ReliefFrame each{address(out), address(light_map.levels)};
     relief_runs_frame(&each);
+    RowPlan plan;
+    plan_rows(plan, light1, light2);
     ReliefRun run;
     for (int r = 1; r < kHeight - 1; ++r) {
-        const Span s1 = span_of(light1, r);
-        const Span s2 = span_of(light2, r);
+        const int active = (crosses(light1, r) ? 1 : 0) | (crosses(light2, r) ? 2 : 0);
         run.row1 = row_centre - 2 * (r - 1 - light1.y);
         run.row2 = row_centre - 2 * (r - 1 - light2.y);
-        // The column displacement without 2 * end (added per run).
+        // The column displacements without 2 * end (added per run).
         const std::uint32_t column1 = column_centre - 2 * light1.x - 2 * kWidth * r;
         const std::uint32_t column2 = column_centre - 2 * light2.x - 2 * kWidth * r;
-        // Walk the row from column 1, cutting it where a light's run begins or ends.
-        int c = kFirstColumn;
-        while (c <= kLastColumn) {
-            const bool in1 = c >= s1.lo && c <= s1.hi;
-            const bool in2 = c >= s2.lo && c <= s2.hi;
-            int next = kLastColumn + 1;
-            for (const int edge : {s1.lo, s1.hi + 1, s2.lo, s2.hi + 1}) {
-                if (edge > c && edge < next) next = edge;
+        const Piece* piece = plan.pieces[active];
+        for (const Piece* last = piece + plan.counts[active]; piece != last; ++piece) {
+            const int o = r * kWidth + piece->lo;
+            const int count = piece->next - piece->lo;
+            if (piece->lights == 0) {
+                __builtin_memset(out + o, kBlack, static_cast<std::size_t>(count));
+                continue;
             }
-            const int o = r * kWidth + c;
-            if (!in1 && !in2) {
-                __builtin_memset(out + o, kBlack, static_cast<std::size_t>(next - c));
+            run.count = static_cast<std::uint32_t>(count);
+            run.end = static_cast<std::uint32_t>(o + count);
+            run.column1 = column1 + 2 * run.end;
+            run.column2 = column2 + 2 * run.end;
+            if (piece->lights == 3) {
+                relief_run_both(&run);
+            } else if (piece->lights == 1) {
+                relief_run_high(&run);
             } else {
-                run.count = static_cast<std::uint32_t>(next - c);
-                run.end = static_cast<std::uint32_t>(r * kWidth + next);
-                run.column1 = column1 + 2 * run.end;
-                run.column2 = column2 + 2 * run.end;
-                if (in1 && in2) {
-                    relief_run_both(&run);
-                } else if (in1) {
-                    relief_run_high(&run);
-                } else {
-                    run.row1 = run.row2;
-                    run.column1 = run.column2;
-                    relief_run_low(&run);
-                    run.row1 = row_centre - 2 * (r - 1 - light1.y);
-                }
+                relief_run_low(&run);
             }
-            c = next;
         }
     }
     clear_border(frame);
