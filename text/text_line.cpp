@@ -79,6 +79,8 @@ inline void ink_row(std::uint8_t* out, const Word (&ink)[kWords], Word colour_by
                                  std::uint8_t shadow) {
     const Word face_bytes = kBytes01 * face;
     const Word shadow_bytes = kBytes01 * shadow;
+    // Unrolled: the rows' offsets become constants and the loop's count goes.
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r, p += kWidth) {
         Word ink[kWords];
         Word any = 0;
