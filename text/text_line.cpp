@@ -63,7 +63,7 @@ inline Word blend(Word w, Word m, Word c) { return (w & ~m) | (c & m); }
 }
 
 // Blends one cell row's ink in `colour_bytes` over the eight pixels at `out`.
-inline void ink_row(std::uint8_t* out, const Word (&ink)[kWords], Word colour_bytes) {
+[[maybe_unused]] inline void ink_row(std::uint8_t* out, const Word (&ink)[kWords], Word colour_bytes) {
     for (int k = 0; k < kWords; ++k) {
         std::uint8_t* at = out + k * sizeof(Word);
         store(at, blend(load(at), ink[k] * 0xFF, colour_bytes));
@@ -74,7 +74,10 @@ inline void ink_row(std::uint8_t* out, const Word (&ink)[kWords], Word colour_by
 // its shadow one row down and one pixel right, so that every frame row gets
 // its shadow (from the row above) before its face. Where a word is narrower
 // than a cell row (the 386) this takes fewer instructions than carrying the
-// shadow's shift from word to word.
+// shadow's shift from word to word. With the pages' colours (kPageColours:
+// face FFh, shadow FEh) a blend needs no colour: where the mask is FFh, FFh
+// over w is w | mask, and FEh is (w | mask) ^ ink, ink being the mask's 01h.
+template <bool kPageColours>
 [[maybe_unused]] void draw_character_by_cell_rows(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face,
                                  std::uint8_t shadow) {
     const Word face_bytes = kBytes01 * face;
@@ -86,16 +89,28 @@ inline void ink_row(std::uint8_t* out, const Word (&ink)[kWords], Word colour_by
         Word any = 0;
         for (int k = 0; k < kWords; ++k) any |= ink[k] = load(glyph[r] + k * sizeof(Word));
         if (any == 0) continue;
-        ink_row(p, ink, face_bytes);
-        ink_row(p + kWidth + 1, ink, shadow_bytes);
+        if constexpr (kPageColours) {
+            for (int k = 0; k < kWords; ++k) {
+                const Word mask = ink[k] * 0xFF;
+                std::uint8_t* at = p + k * sizeof(Word);
+                store(at, load(at) | mask);
+                at += kWidth + 1;
+                store(at, (load(at) | mask) ^ ink[k]);
+            }
+        } else {
+            ink_row(p, ink, face_bytes);
+            ink_row(p + kWidth + 1, ink, shadow_bytes);
+        }
     }
 }
 
 void draw_character(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
     if constexpr (kWords == 1) {
         draw_character_by_frame_rows(p, glyph, face, shadow);
+    } else if (face == kTextFace && shadow == kTextShadow) {
+        draw_character_by_cell_rows<true>(p, glyph, face, shadow);
     } else {
-        draw_character_by_cell_rows(p, glyph, face, shadow);
+        draw_character_by_cell_rows<false>(p, glyph, face, shadow);
     }
 }
 
