@@ -31,13 +31,13 @@ inline Word blend(Word w, Word m, Word c) { return (w & ~m) | (c & m); }
 // neighbouring characters never overlap; each pixel is read and written once
 // a row, and no load waits for a store to a part of the same word (which
 // costs a modern processor a dozen cycles a row).
-[[maybe_unused]] void draw_character_by_frame_rows(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
+[[maybe_unused]] bool draw_character_by_frame_rows(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
     Word ink[8][kWords];
     Word any = 0;
     for (int r = 0; r < 8; ++r) {
         for (int k = 0; k < kWords; ++k) any |= ink[r][k] = load(glyph[r] + k * sizeof(Word));
     }
-    if (any == 0) return;  // a blank
+    if (any == 0) return false;  // a blank
     constexpr int kTop = 8 * (sizeof(Word) - 1);  // the last pixel's byte in a word
     const Word face_bytes = kBytes01 * face;
     const Word shadow_bytes = kBytes01 * shadow;
@@ -60,6 +60,7 @@ inline Word blend(Word w, Word m, Word c) { return (w & ~m) | (c & m); }
         }
         if (beyond != 0) p[8] = shadow;
     }
+    return true;
 }
 
 // Blends one cell row's ink in `colour_bytes` over the eight pixels at `out`.
@@ -78,10 +79,11 @@ inline Word blend(Word w, Word m, Word c) { return (w & ~m) | (c & m); }
 // face FFh, shadow FEh) a blend needs no colour: where the mask is FFh, FFh
 // over w is w | mask, and FEh is (w | mask) ^ ink, ink being the mask's 01h.
 template <bool kPageColours>
-[[maybe_unused]] void draw_character_by_cell_rows(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face,
+[[maybe_unused]] bool draw_character_by_cell_rows(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face,
                                  std::uint8_t shadow) {
     const Word face_bytes = kBytes01 * face;
     const Word shadow_bytes = kBytes01 * shadow;
+    Word inked = 0;
     // Unrolled: the rows' offsets become constants and the loop's count goes.
 #pragma GCC unroll 8
     for (int r = 0; r < 8; ++r, p += kWidth) {
@@ -89,6 +91,7 @@ template <bool kPageColours>
         Word any = 0;
         for (int k = 0; k < kWords; ++k) any |= ink[k] = load(glyph[r] + k * sizeof(Word));
         if (any == 0) continue;
+        inked = any;
         if constexpr (kPageColours) {
             for (int k = 0; k < kWords; ++k) {
                 const Word mask = ink[k] * 0xFF;
@@ -102,15 +105,17 @@ template <bool kPageColours>
             ink_row(p + kWidth + 1, ink, shadow_bytes);
         }
     }
+    return inked != 0;
 }
 
-void draw_character(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
+// Draws one character inside the frame; false where its cell has no ink.
+bool draw_character(std::uint8_t* p, const std::uint8_t (&glyph)[8][8], std::uint8_t face, std::uint8_t shadow) {
     if constexpr (kWords == 1) {
-        draw_character_by_frame_rows(p, glyph, face, shadow);
+        return draw_character_by_frame_rows(p, glyph, face, shadow);
     } else if (face == kTextFace && shadow == kTextShadow) {
-        draw_character_by_cell_rows<true>(p, glyph, face, shadow);
+        return draw_character_by_cell_rows<true>(p, glyph, face, shadow);
     } else {
-        draw_character_by_cell_rows<false>(p, glyph, face, shadow);
+        return draw_character_by_cell_rows<false>(p, glyph, face, shadow);
     }
 }
 
@@ -143,17 +148,22 @@ void draw_text_line(FrameBuffer& frame, const GlyphCells& cells, const std::uint
                     std::uint8_t face, std::uint8_t shadow) {
     auto pen_x = static_cast<std::uint16_t>(2 * record[0]);
     const std::uint16_t pen_y = record[1];
+    // A code whose cell this line has found without ink (the spaces between
+    // words, mostly): its next ones cost one test.
+    int blank = -1;
     for (int k = 0; k < kMaxLineChars; ++k) {
         const std::uint8_t code = record[2 + k];
         if (code == 0) return;
         const auto cell = static_cast<std::uint16_t>(code - 1);
         const std::uint32_t p = static_cast<std::uint32_t>(pen_y) * kWidth + pen_x;
-        if (p + 8 * kWidth + 8 < kPixels) {
-            draw_character(frame.pixels + p, cells.cells[cell], face, shadow);
-        } else {
-            draw_glyph(frame, cells, cell, static_cast<std::uint16_t>(pen_x + 1),
-                       static_cast<std::uint16_t>(pen_y + 1), shadow);
-            draw_glyph(frame, cells, cell, pen_x, pen_y, face);
+        if (code != blank) {
+            if (p + 8 * kWidth + 8 < kPixels) {
+                if (!draw_character(frame.pixels + p, cells.cells[cell], face, shadow)) blank = code;
+            } else {
+                draw_glyph(frame, cells, cell, static_cast<std::uint16_t>(pen_x + 1),
+                           static_cast<std::uint16_t>(pen_y + 1), shadow);
+                draw_glyph(frame, cells, cell, pen_x, pen_y, face);
+            }
         }
         pen_x = static_cast<std::uint16_t>(pen_x + 8);
     }
