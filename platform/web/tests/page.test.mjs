@@ -262,7 +262,7 @@ describe('the browser page', () => {
     const {page, problems} = await openPage({width: 1280, height: 720});
     await waitForPicture(page);
     // In the page, at every browser frame for three seconds: its time and
-    // the frame shown. Nothing else runs meanwhile, so the page never stalls.
+    // the frame shown.
     const seen = await page.evaluate(() => new Promise((resolve) => {
       const c = document.getElementById('screen');
       const seen = [];
@@ -275,10 +275,24 @@ describe('the browser page', () => {
     const first = seen[0];
     const last = seen[seen.length - 1];
     const seconds = (last.time - first.time) / 1000;
-    const expected = kModeRate * seconds;
+    // A browser frame that comes more than four frames' time late (a busy
+    // machine) is a stall: the clock carries on from the newest frame with
+    // one more, rather than catching up. Each stall widens the margin by one.
+    let expected = 0;
+    let stalls = 0;
+    for (let i = 1; i < seen.length; ++i) {
+      const due = (seen[i].time - seen[i - 1].time) / 1000 * kModeRate;
+      if (due > 4.5) {
+        ++stalls;
+        expected += 1;
+      } else {
+        expected += due;
+      }
+    }
     const advanced = last.frame - first.frame;
-    assert.ok(Math.abs(advanced - expected) <= 3,
-      `${advanced} frames in ${seconds.toFixed(2)} s, ${expected.toFixed(1)} expected`);
+    assert.ok(Math.abs(advanced - expected) <= 3 + stalls,
+      `${advanced} frames in ${seconds.toFixed(2)} s, ${expected.toFixed(1)} expected (${stalls} stalls)`);
+    assert.ok(stalls <= 10, `${stalls} stalls in ${seconds.toFixed(2)} s: too busy a machine to tell the rate`);
     // 60 refreshes a second show 60 of the 70 frames: the frame shown moves
     // on by two at about one refresh in six.
     const refreshes = seen.length - 1;

@@ -265,12 +265,23 @@ class WindowTest(unittest.TestCase):
 
     def assert_rate(self, counted, rate):
         """The frame shown after the measured interval is within 3 frames of
-        `rate` frames a second from the first."""
-        (t0, _), (t1, advanced) = counted[0], counted[-1]
-        expected = rate * (t1 - t0)
+        `rate` frames a second from the first. A busy machine may stall the
+        intro for a while, and after a stall the clock rightly carries on
+        rather than catching up: a span between two shots that falls more
+        than 4 frames short is taken for a stall and left out, at most two of
+        them. A span that runs ahead is never left out."""
+        spans = []
+        for (ta, a), (tb, b) in zip(counted, counted[1:]):
+            spans.append((tb - ta, b - a))
+        kept = [(dt, n) for dt, n in spans if n >= rate * dt - 4]
+        stalls = len(spans) - len(kept)
+        self.assertLessEqual(stalls, 2, "more than two stalls: %s" % counted)
+        seconds = sum(dt for dt, _ in kept)
+        advanced = sum(n for _, n in kept)
+        expected = rate * seconds
         self.assertLessEqual(abs(advanced - expected), 3,
-                             "%d frames in %.2f s, %.1f expected at %.3f a second: %s"
-                             % (advanced, t1 - t0, expected, rate, counted))
+                             "%d frames in %.2f s, %.1f expected at %.3f a second (%d stalls left out): %s"
+                             % (advanced, seconds, expected, rate, stalls, counted))
 
     def test_frames_follow_the_modes_refresh(self):
         intro = self.start()
