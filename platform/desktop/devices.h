@@ -34,9 +34,6 @@ enum class Opened { ok, no_display, failed };
 
 Opened open(bool full_screen, std::string& error);
 void show(const std::uint8_t* screen, const std::uint32_t* colours);
-// Whether show() waits for the display's refresh: the renderer syncs to it
-// and its presents have not been seen to come back at once.
-bool waits_for_refresh();
 bool key_waiting();
 void read_key();
 void close();

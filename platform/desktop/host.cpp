@@ -51,19 +51,10 @@ bool device_key_waiting() {
     return false;
 }
 
-// Whether the device's own refresh paces one frame per refresh.
-bool refresh_paces() {
-    return g_pacing.by_display && g_device == Device::window && window::waits_for_refresh();
-}
-
 // Frame g_done has just been presented: show it if it is to be shown.
 void show_if_due() {
     const double now = seconds_now();
     if (g_done == 1) g_clock.start(now);
-    if (refresh_paces()) {
-        show_frame();
-        return;
-    }
     if (g_pacing.by_display) {
         g_clock.due_by(now, g_done);  // only to start again after a stall
     } else if (!g_clock.to_show(now, g_done)) {
@@ -103,7 +94,7 @@ void play(Device device, const Pacing& pacing) {
     g_done = 0;
     intro::intro_start();
     while (!intro::intro_frame()) {
-        if (!refresh_paces()) wait_until(g_clock.due_time(g_done + 1));
+        wait_until(g_clock.due_time(g_done + 1));
     }
     intro::intro_finish();
 }

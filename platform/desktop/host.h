@@ -4,9 +4,9 @@
 // and paces them by the frame clock (platform/shared/frame_clock.h): frame n
 // is due (n - 1) / rate seconds after the first, the device shows the newest
 // due frame, and the next pass runs when its frame is due. With `by_display`
-// every frame is shown instead, one per refresh of a display whose presents
-// wait for it; a device without a refresh signal (the terminal, a window
-// whose presents come back at once) then keeps to the mode's 70.086 Hz.
+// every frame is shown, none passed over, at the mode's 70.086 Hz: none of
+// the devices gives a refresh signal to pace them by (the window's surface
+// and the screensaver's image are sent at once, the terminal has none).
 #pragma once
 
 #include "platform/shared/frame_clock.h"

@@ -230,9 +230,6 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     draw(screen, colours);
 }
 
-// The window surface is sent at once, with no wait for the display's refresh.
-bool waits_for_refresh() { return false; }
-
 bool key_waiting() {
     poll();
     return g_keys > 0;
