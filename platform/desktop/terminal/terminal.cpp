@@ -115,17 +115,23 @@ void on_ending_signal(int sig) {
     errno = saved_errno;
 }
 
+// Lets `sig` take its default action at once, from a handler of it too: the
+// action reset, the signal unblocked and raised. Async-signal-safe.
+void raise_with_default_action(int sig) {
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+}
+
 // The terminal has gone away: it ends the intro as the SIGHUP that comes
 // with a hang-up does, whichever of them arrives first.
 [[noreturn]] void hang_up() {
     restore();
     writer::close();
-    ::signal(SIGHUP, SIG_DFL);
-    sigset_t hup;
-    sigemptyset(&hup);
-    sigaddset(&hup, SIGHUP);
-    ::sigprocmask(SIG_UNBLOCK, &hup, nullptr);
-    ::raise(SIGHUP);
+    raise_with_default_action(SIGHUP);
     std::_Exit(128 + SIGHUP);
 }
 
@@ -134,13 +140,12 @@ void on_resize(int) { g_resized = 1; }
 void on_stop(int) {
     const int saved_errno = errno;
     restore();
-    // Stop as SIGTSTP would have; the handler goes on from here on SIGCONT.
-    ::signal(SIGTSTP, SIG_DFL);
+    // Stop as SIGTSTP would have; the handler goes on from here on SIGCONT,
+    // with SIGTSTP blocked again until it is ours once more.
+    raise_with_default_action(SIGTSTP);
     sigset_t tstp;
     sigemptyset(&tstp);
     sigaddset(&tstp, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    ::raise(SIGTSTP);
     ::sigprocmask(SIG_BLOCK, &tstp, nullptr);
     ::signal(SIGTSTP, on_stop);
     // Continued. The terminal is ours again before the rest of an interrupted
