@@ -126,15 +126,6 @@ struct Outcome {
     std::string err;
 };
 
-Outcome capture(const std::string& args) {
-    const std::string err = (fs::temp_directory_path() / "intro-board-capture.err").string();
-    const int raw = std::system((std::string(CAPTURE_TOOL) + " " + args + " 2>" + err).c_str());
-    std::ifstream in(err);
-    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
-    fs::remove(err);
-    return o;
-}
-
 class BoardScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -144,6 +135,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
+    // The capture tool with `args`; its standard error goes to this test's
+    // own folder, since the tests run side by side.
+    Outcome capture(const std::string& args) const {
+        const std::string err = path("capture.err");
+        const int raw = std::system((std::string(CAPTURE_TOOL) + " " + args + " 2>" + err).c_str());
+        std::ifstream in(err);
+        Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
+        fs::remove(err);
+        return o;
+    }
     fs::path dir_;
 };
 
