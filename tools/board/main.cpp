@@ -55,12 +55,24 @@ board_file::Board read_board(const std::string& path) {
     return board;
 }
 
+// Writes the whole file or nothing: fail() ends the process past every
+// destructor, so the temporary file is removed before it is called.
 void write_whole(const std::string& path, const void* bytes, std::size_t size) {
     capture::PendingFile file;
     std::string error;
     if (!file.open(path, error)) fail(1, error);
     std::fwrite(bytes, 1, size, file.stream());
-    if (!file.commit(error)) fail(1, error);
+    if (!file.commit(error)) {
+        file.discard();
+        fail(1, error);
+    }
+}
+
+// Whether `a` and `b` name one file (through links too).
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 int command_new(const std::string& path) {
@@ -151,6 +163,10 @@ std::string template_beside_tool() {
 int command_com(const std::string& path, const std::string& out_path, std::string template_path) {
     const board_file::Board board = read_board(path);
     if (template_path.empty()) template_path = template_beside_tool();
+    if (same_file(out_path, path)) fail(2, out_path + " is the board file itself: give the program another name");
+    if (same_file(out_path, template_path)) {
+        fail(2, out_path + " is the template BBSINTRO.COM itself: give the program another name");
+    }
     std::ifstream in(template_path, std::ios::binary);
     if (!in) {
         fail(2, template_path + ": cannot read the template BBSINTRO.COM: " + std::strerror(errno) +
