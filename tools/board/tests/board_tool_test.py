@@ -87,6 +87,7 @@ class BoardTool(unittest.TestCase):
             "format": (image[:at + 8] + b"\x02\x00" + image[at + 10:], "format 2, this tool knows 1"),
             "version": (image[:at + 12] + b"0.9.0\0" + image[at + 18:], "version 0.9.0, not this tool's"),
             "count": (image[:at + 10] + b"\x16\x00" + image[at + 12:], "23 fields"),
+            "size": (image + bytes(83 * 1024 - len(image)), "%d bytes, too large" % (83 * 1024)),
         }
         for what, (bad, words) in cases.items():
             with self.subTest(what):
@@ -97,6 +98,14 @@ class BoardTool(unittest.TestCase):
                 self.assertEqual(err.count("\n"), 1, err)
                 self.assertIn(words, err)
                 self.assertFalse(os.path.exists(self.path("OUT.COM")))
+
+    def test_a_template_that_is_a_pipe_is_refused_at_once(self):
+        os.mkfifo(self.path("T.COM"))
+        p = subprocess.run([TOOL, "com", BOARD, self.path("OUT.COM"), "--template", self.path("T.COM")],
+                           capture_output=True, text=True, timeout=10)
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("not a regular file", p.stderr)
+        self.assertEqual(p.stderr.count("\n"), 1, p.stderr)
 
     def test_a_bad_board_makes_no_program(self):
         with open(self.path("bad.toml"), "w") as f:
