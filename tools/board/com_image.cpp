@@ -14,13 +14,19 @@ std::uint32_t little(const std::uint8_t* p, int bytes) {
     return v;
 }
 
+constexpr char kUseOurs[] = "; use the BBSINTRO.COM built with this bbs-intro-board (" INTRO_VERSION ")";
+
 }  // namespace
+
+std::string too_large(const std::string& template_name, unsigned long long size) {
+    return template_name + ": " + std::to_string(size) + " bytes, too large for a .COM program" + kUseOurs;
+}
 
 bool fill_com(const std::vector<std::uint8_t>& image, const std::string& template_name,
               const board_file::Board& board, std::vector<std::uint8_t>& out, std::string& error) {
-    const std::string us = "; use the BBSINTRO.COM built with this bbs-intro-board (" INTRO_VERSION ")";
+    const std::string us = kUseOurs;
     if (image.size() > kMaxComBytes) {
-        error = template_name + ": " + std::to_string(image.size()) + " bytes, too large for a .COM program" + us;
+        error = too_large(template_name, image.size());
         return false;
     }
     const auto marker_end = dos_board::kMarker + sizeof dos_board::kMarker;

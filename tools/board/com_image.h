@@ -18,6 +18,9 @@ namespace board_tool {
 // Largest .COM image: one 64 KB segment less the 256 bytes before 100h.
 inline constexpr std::size_t kMaxComBytes = 65280;
 
+// The refusal of a template of `size` bytes, more than kMaxComBytes.
+std::string too_large(const std::string& template_name, unsigned long long size);
+
 // False with `error` (one line, naming `template_name`) when the template is
 // not one of ours.
 bool fill_com(const std::vector<std::uint8_t>& image, const std::string& template_name,

@@ -1,5 +1,6 @@
 // bbs-intro-board: a board file to start from, its check, and a DOS program
 // that shows it, made without a compiler.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -55,12 +55,24 @@ board_file::Board read_board(const std::string& path) {
     return board;
 }
 
+// Writes the whole file or nothing: fail() ends the process past every
+// destructor, so the temporary file is removed before it is called.
 void write_whole(const std::string& path, const void* bytes, std::size_t size) {
     capture::PendingFile file;
     std::string error;
     if (!file.open(path, error)) fail(1, error);
     std::fwrite(bytes, 1, size, file.stream());
-    if (!file.commit(error)) fail(1, error);
+    if (!file.commit(error)) {
+        file.discard();
+        fail(1, error);
+    }
+}
+
+// Whether `a` and `b` name one file (through links too).
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 int command_new(const std::string& path) {
@@ -148,17 +160,43 @@ std::string template_beside_tool() {
     return dir + "BBSINTRO.COM";
 }
 
+// The template's bytes, up to one more than a .COM program may hold. A
+// template that is not a regular file (a pipe would never end) or that is
+// too large is refused by its real size, before it is read.
+std::vector<std::uint8_t> read_template(const std::string& path) {
+    const auto cannot = [&](const std::string& why) {
+        fail(2, path + ": cannot read the template BBSINTRO.COM: " + why + " (give one with --template)");
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) cannot(std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) cannot(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) cannot("it is not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > board_tool::kMaxComBytes) {
+        fail(2, board_tool::too_large(path, static_cast<unsigned long long>(st.st_size)));
+    }
+    std::vector<std::uint8_t> image(board_tool::kMaxComBytes + 1);
+    std::size_t size = 0;
+    while (size < image.size()) {
+        const ssize_t n = ::read(fd, image.data() + size, image.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) cannot(std::strerror(errno));
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    image.resize(size);
+    return image;
+}
+
 int command_com(const std::string& path, const std::string& out_path, std::string template_path) {
     const board_file::Board board = read_board(path);
     if (template_path.empty()) template_path = template_beside_tool();
-    std::ifstream in(template_path, std::ios::binary);
-    if (!in) {
-        fail(2, template_path + ": cannot read the template BBSINTRO.COM: " + std::strerror(errno) +
-                    " (give one with --template)");
+    if (same_file(out_path, path)) fail(2, out_path + " is the board file itself: give the program another name");
+    if (same_file(out_path, template_path)) {
+        fail(2, out_path + " is the template BBSINTRO.COM itself: give the program another name");
     }
-    std::vector<std::uint8_t> image;
-    char byte;
-    while (image.size() <= board_tool::kMaxComBytes && in.get(byte)) image.push_back(static_cast<std::uint8_t>(byte));
+    const std::vector<std::uint8_t> image = read_template(template_path);
     std::vector<std::uint8_t> out;
     std::string error;
     if (!board_tool::fill_com(image, template_path, board, out, error)) fail(2, error);

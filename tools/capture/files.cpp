@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <climits>
+#include <cstdlib>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace capture {
@@ -16,8 +20,26 @@ std::string numbered_path(const std::string& path, std::size_t n, std::size_t co
 }
 
 bool PendingFile::open(const std::string& path, std::string& error) {
-    path_ = path;
-    temp_ = path + ".partial-" + std::to_string(::getpid());
+    // A link names the file to write: its target is replaced, the link stays.
+    std::string target = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) == nullptr) {
+            error = "cannot write " + path + ": it is a link to nothing that exists (" + std::strerror(errno) +
+                    "); give the name of a file";
+            return false;
+        }
+        target = resolved;
+    }
+    // Only a regular file is replaced: a device, a folder or a pipe stays what it is.
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "cannot write " + path + ": it is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
+                "; give the name of a file";
+        return false;
+    }
+    path_ = target;
+    temp_ = target + ".partial-" + std::to_string(::getpid());
     stream_ = std::fopen(temp_.c_str(), "wb");
     if (stream_ == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);

@@ -12,7 +12,9 @@ namespace capture {
 std::string numbered_path(const std::string& path, std::size_t n, std::size_t count);
 
 // A file written under a temporary name beside `path` and renamed to `path`
-// by commit(); dropped (removed) unless committed.
+// by commit(); dropped (removed) unless committed. A `path` that is a link
+// writes the link's target; one that exists and is not a regular file (a
+// device, a folder, a pipe) is refused by open(), never replaced.
 class PendingFile {
 public:
     PendingFile() = default;
