@@ -12,8 +12,8 @@
 //    itself, which is exactly the rule's borrow and negative index.
 // 3. Look-ups. One scalar byte load per pixel and light from those indices,
 //    eight of them packed into one 64-bit store: loads and stores, not
-//    arithmetic, bound this step. (Measured on a Zen 3 processor, this beats
-//    AVX2's gather instruction by a quarter.)
+//    arithmetic, bound this step. (Where measured, this beats AVX2's gather
+//    instruction: docs/performance.md.)
 // 4. Colour. (I1 AND F0h) + (I2 >> 4), capped at 253, for a whole row of
 //    levels at once; outside a light's run its levels are 0.
 //

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the Debian package that scripts/package built: its control fields,
-its files and their modes, manual pages that say what --help says, and
+its files and their modes, manual pages that say what --help says, the
+licence in each program's --version, its page and the copyright file, and
 lintian with no error.
 
     package_test.py DEB VERSION
@@ -73,7 +74,7 @@ def check_files(deb):
 
 
 def check_man_pages(deb):
-    """Each page names every option and line of its program's --help."""
+    """Each page names every option and line of its program's --help, and its licence."""
     with tempfile.TemporaryDirectory() as root:
         run('dpkg-deb', '-x', deb, root)
         for program in PROGRAMS:
@@ -90,6 +91,15 @@ def check_man_pages(deb):
             text = ' '.join(page_words)
             lost = [s for s in sentences if ' '.join(s.split()) not in text]
             check(not lost, f'{program}.1 holds the lines of --help (lost {lost[:2]})')
+            # --version states the licence, and help2man makes it the page's COPYRIGHT section.
+            version = run(os.path.join(root, 'usr', 'bin', program), '--version')
+            check('\nLicense: MIT' in version, f'{program} --version states the licence')
+            copyright_ = page.partition('.SH COPYRIGHT')[2]
+            check('License: MIT' in copyright_, f'{program}.1 states the licence under COPYRIGHT')
+        with open(os.path.join(root, 'usr', 'share', 'doc', 'bbs-intro', 'copyright')) as f:
+            paragraphs = f.read().split('\n\n')
+        check(any(p.startswith('Files: *\n') and '\nLicense: MIT' in p for p in paragraphs),
+              'the copyright file puts every file under the MIT licence')
 
 
 def check_lintian(deb):

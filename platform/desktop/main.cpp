@@ -78,7 +78,11 @@ int main(int argc, char** argv) {
                 std::snprintf(usage.data(), usage.size() + 1, kUsage, board::name)));
             return print(usage.c_str());
         }
-        if (arg == "--version") return print("bbs-intro " INTRO_VERSION "\n");
+        if (arg == "--version") {
+            return print("bbs-intro " INTRO_VERSION "\n"
+                         "Copyright 2026 The bbs-intro developers\n"
+                         "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright)\n");
+        }
         if (arg == "--window") {
             window_only = true;
         } else if (arg == "--terminal") {

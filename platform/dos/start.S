@@ -10,7 +10,7 @@
 //     below; tested as soon as the processor is known to be a 286 or later);
 //   - a 387 maths coprocessor (fsin and fcos are 387 instructions);
 //   - enough of the memory block DOS gave the program for the image, the
-//     stack and the zeroed tables (about 220 KB).
+//     stack and the zeroed tables (__kb_needed, worked out by com.ld).
 // Then it moves the stack to its own area, raises the limits of DS, ES, FS
 // and GS to 4 GB (a brief switch to protected mode and back: flat real mode),
 // so that the compiled code's 32-bit offsets reach past the first 64 KB and

@@ -218,7 +218,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--version") {
-            std::puts("bbs-intro-board " INTRO_VERSION);
+            std::puts("bbs-intro-board " INTRO_VERSION "\n"
+                      "Copyright 2026 The bbs-intro developers\n"
+                      "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright)");
             return 0;
         }
         if (arg == "--template") {

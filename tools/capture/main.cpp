@@ -168,7 +168,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return print(kUsage);
-        if (arg == "--version") return print("bbs-intro-capture " INTRO_VERSION "\n");
+        if (arg == "--version") {
+            return print("bbs-intro-capture " INTRO_VERSION "\n"
+                         "Copyright 2026 The bbs-intro developers\n"
+                         "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright).\n"
+                         "Linked with FFmpeg's libraries as Debian builds them, which are under the GPL\n"
+                         "version 2 or later, the program as a whole is distributed under the GPL\n"
+                         "version 2 or later.\n");
+        }
         Count* count = nullptr;
         for (Count& c : counts) {
             const std::size_t length = std::strlen(c.option);

@@ -185,10 +185,10 @@ private:
             encoder_->color_range = AVCOL_RANGE_JPEG;
             return -1;
         case Video::kShare:
-            // CRF 16 keeps the edges of the text sharp. It averages about
-            // 31 Mbit/s with peaks above level 5.0's limit for High profile
-            // (31.25), so the stream is level 5.1, with that level's
-            // decoder buffer as a cap that CRF 16 never reaches.
+            // CRF 16 keeps the edges of the text sharp. Its peaks go above
+            // level 5.0's limit for High profile (31.25 Mbit/s; measured in
+            // docs/performance.md), so the stream is level 5.1, with that
+            // level's decoder buffer as a cap that CRF 16 never reaches.
             av_dict_set(options, "crf", "16", 0);
             av_dict_set(options, "profile", "high", 0);
             encoder_->level = 51;

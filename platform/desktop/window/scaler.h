@@ -11,7 +11,8 @@
 //
 // A frame then costs one pass over the 200 screen rows at the picture's
 // width, and for each picture row a copy or a blend of two of those rows: no
-// texture upload, no renderer, about half a millisecond at 1920 x 1080.
+// texture upload, no renderer (its time: scale_picture in scripts/bench,
+// figures in docs/performance.md).
 //
 // Pixels are 32 bits with four 8-bit channels, in any byte order: the colours
 // come in already in the device's format, and blending treats each byte

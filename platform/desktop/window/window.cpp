@@ -8,9 +8,9 @@
 // window's own pixels (SDL's window surface, on X11 an MIT-SHM image), and
 // only the picture's rectangle is sent each frame. A renderer would do the
 // same scaling in two textured passes, which on a software GPU (Mesa's
-// llvmpipe: virtual machines, remote desktops, Xvfb) cost about three cores
-// at 960 x 720; this way the window costs a few per cent of one at
-// 1920 x 1080 wherever it runs. SDL's window surface would itself go through
+// llvmpipe: virtual machines, remote desktops, Xvfb) cost whole cores; this
+// way the window costs a small part of one wherever it runs (figures in
+// docs/performance.md). SDL's window surface would itself go through
 // a renderer on X11 unless told not to: it is told not to there.
 //
 // Keyboard: a key press that would put a keystroke into the PC's keyboard
