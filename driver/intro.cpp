@@ -34,6 +34,7 @@ constexpr std::size_t kShownBytes = 198 * kWidth;  // 63360 bytes, rows 2..199
 }  // namespace
 
 int page_for(std::uint8_t frame_counter) {
+    // Page 2 exactly when bit 6 is set: bits 4, 3 and 1 add up to 1Ah at most, below 2Dh.
     const auto m = static_cast<std::int8_t>(frame_counter & 0x5A);
     return m > 0x2D ? 2 : 1;
 }

@@ -24,9 +24,11 @@
 namespace intro {
 
 // What the frame loop calls: the widest renderer of this build that the
-// processor supports. Which renderers a build has is chosen at link time:
-// relief/render_relief_x86.cpp on hosted x86-64 (SSE2 and AVX2), else
-// relief/relief_renderers_portable.cpp (the portable renderer alone).
+// processor supports. Every build has the portable renderer
+// (relief/render_relief_portable.cpp); which others it has, and its renderer
+// list, are chosen at link time: relief/render_relief_x86.cpp on hosted
+// x86-64 (SSE2 and AVX2), platform/dos/render_relief_dos.cpp for DOS, else
+// relief/relief_renderers_portable_only.cpp (the portable renderer alone).
 void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
                    LightPos light1, LightPos light2);
 

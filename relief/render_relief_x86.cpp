@@ -1,5 +1,6 @@
 // The relief renderer with SSE2 or AVX2, exact to the rule of
-// relief/render_relief.h. Each row of the frame is done in four steps:
+// relief/render_relief.h, and the renderer list of hosted x86-64 builds
+// (at its end). Each row of the frame is done in four steps:
 //
 // 1. Windows. A light counts only where dx and dy both lie in -128..128;
 //    elsewhere its intensity is 9, whose top four bits are 0, so it adds

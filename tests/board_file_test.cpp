@@ -2,6 +2,7 @@
 // and a made board on the screens of bbs-intro-capture.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -113,12 +114,42 @@ TEST(Cp437, MapsTheChartBothWays) {
     for (int c = 1; c < 32; ++c) codes.push_back(static_cast<std::uint8_t>(c));
     EXPECT_EQ(board_file::to_utf8(codes.data(), 31), low);
     EXPECT_EQ(cp437::to_unicode(127), U'⌂');
+    for (int c = 32; c < 127; ++c) EXPECT_EQ(cp437::to_unicode(static_cast<std::uint8_t>(c)), char32_t(c)) << c;
     for (int c = 1; c < 256; ++c) {
         EXPECT_EQ(cp437::from_unicode(cp437::to_unicode(static_cast<std::uint8_t>(c))), c) << c;
     }
-    for (char32_t c : {U'\0', U'\t', U'\x7F', U'\x9F', U'Ê', U'€', U'\U0001F600'}) {
+    for (char32_t c : {U'\0', U'\t', U'\x7F', U'\x9F', U'Ê', U'€', U'\uFFFD', U'\U0001F600'}) {
         EXPECT_EQ(cp437::from_unicode(c), 0) << static_cast<unsigned>(c);
     }
+}
+
+// Every character of the Basic Multilingual Plane against glibc's encoder
+// for the code page: the same code, except that the controls it encodes as
+// codes 1 to 31 and 127 have none here, and the symbols that those codes
+// show, which it has no code for, have theirs.
+TEST(Cp437, FromUnicodeAgreesWithIconv) {
+    const iconv_t cd = iconv_open("IBM437", "UTF-32LE");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;  // surrogates, no characters
+        char* in = reinterpret_cast<char*>(&c);
+        std::size_t in_left = sizeof c;
+        unsigned char out[8];
+        char* to = reinterpret_cast<char*>(out);
+        std::size_t out_left = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool encoded = iconv(cd, &in, &in_left, &to, &out_left) == 0 && out_left == sizeof out - 1;
+        const std::uint8_t ours = cp437::from_unicode(c);
+        if (encoded && (out[0] >= 32 || c == 0) && out[0] != 127) {
+            EXPECT_EQ(ours, out[0]) << std::hex << static_cast<unsigned>(c);
+        } else if (encoded) {
+            EXPECT_EQ(ours, 0) << std::hex << static_cast<unsigned>(c);
+        } else if (ours != 0) {
+            EXPECT_TRUE(ours < 32 || ours == 127) << std::hex << static_cast<unsigned>(c);
+            EXPECT_EQ(cp437::to_unicode(ours), c) << std::hex << static_cast<unsigned>(c);
+        }
+    }
+    iconv_close(cd);
 }
 
 struct Outcome {

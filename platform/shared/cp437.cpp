@@ -1,50 +1,68 @@
 #include "platform/shared/cp437.h"
 
+#include <iconv.h>
+
+#include <cstddef>
+
 namespace cp437 {
 namespace {
 
-// Codes 1..31, 127 and 128..255; 32..126 are ASCII.
-constexpr char16_t kLow[32] = {
+// Codes 1..31 and 127 as the PC's font draws them. iconv reads these codes as
+// the C0 controls and DEL, which a board file cannot hold and a page shows as
+// symbols, so they are kept here; every other code comes from iconv.
+constexpr char16_t kSymbols[32] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
 constexpr char16_t kHouse = 0x2302;  // code 127
-constexpr char16_t kHigh[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+
+struct Chart {
+    char32_t unicode[256];
 };
+
+// All 256 codes through iconv in one conversion, then the symbols over the
+// controls. "CP437" is the name that glibc and musl (the browser's C library)
+// both know. Without the converter the codes from 128 on read as U+FFFD.
+Chart make_chart() {
+    Chart chart{};
+    for (int code = 128; code < 256; ++code) chart.unicode[code] = 0xFFFD;
+    for (int code = 32; code < 127; ++code) chart.unicode[code] = static_cast<char32_t>(code);
+    const iconv_t cd = iconv_open(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "UTF-32LE" : "UTF-32BE", "CP437");
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+        char codes[256];
+        for (int code = 0; code < 256; ++code) codes[code] = static_cast<char>(code);
+        char32_t out[256];
+        char* in = codes;
+        std::size_t in_left = sizeof codes;
+        char* to = reinterpret_cast<char*>(out);
+        std::size_t out_left = sizeof out;
+        if (iconv(cd, &in, &in_left, &to, &out_left) == 0 && in_left == 0 && out_left == 0) {
+            for (int code = 32; code < 256; ++code) chart.unicode[code] = out[code];
+        }
+        iconv_close(cd);
+    }
+    for (int code = 0; code < 32; ++code) chart.unicode[code] = kSymbols[code];
+    chart.unicode[127] = kHouse;
+    return chart;
+}
+
+const Chart& chart() {
+    static const Chart built = make_chart();
+    return built;
+}
 
 }  // namespace
 
-char32_t to_unicode(std::uint8_t code) {
-    if (code < 32) return kLow[code];
-    if (code < 127) return code;
-    if (code == 127) return kHouse;
-    return kHigh[code - 128];
-}
+char32_t to_unicode(std::uint8_t code) { return chart().unicode[code]; }
 
 std::uint8_t from_unicode(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
-    if (c < 0xA0) return 0;  // controls, and nothing else lives here
+    if (c < 0xA0 || c == 0xFFFD) return 0;  // controls, and nothing else lives here
+    const Chart& known = chart();
     for (int code = 1; code < 256; ++code) {
-        if (code >= 32 && code < 127) continue;
-        if (to_unicode(static_cast<std::uint8_t>(code)) == c) return static_cast<std::uint8_t>(code);
+        if (known.unicode[code] == c) return static_cast<std::uint8_t>(code);
     }
     return 0;
 }

@@ -1,3 +1,5 @@
+// The portable relief renderer, plain C++ for every build, and the border
+// that every renderer clears.
 #include "relief/render_relief.h"
 
 namespace intro {

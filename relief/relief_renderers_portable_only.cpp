@@ -1,6 +1,6 @@
-// The renderer list of builds that have the portable renderer alone (DOS, the
-// browser, processors other than x86-64): render_relief is
-// render_relief_portable.
+// The renderer list of builds that have the portable renderer alone (the
+// browser, processors other than x86-64, the 16-bit check of the core):
+// render_relief is render_relief_portable.
 #include "relief/render_relief.h"
 
 namespace intro {
