@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/shared/board_file.h"
@@ -88,6 +90,50 @@ TEST(BoardFile, FieldsFilledToTheirWidthsFit) {
         const int width = intro::kBoardFields[f].width;
         EXPECT_EQ(cp437_bytes(board.fields[f]), std::string(width - 1, 'W') + "\x82") << intro::kBoardFields[f].key;
     }
+}
+
+// Keys are matched whole: a prefix or a longer word names no field, and a
+// key need not end in a terminator.
+TEST(BoardFields, FindsAFieldByItsWholeKey) {
+    struct Case {
+        std::string_view key;
+        int index;
+    };
+    const Case cases[] = {
+        {"name", 0},         {"sysop_1_handle", 1}, {"distribution", 22}, {"nam", -1},
+        {"names", -1},       {"", -1},              {"Name", -1},         {std::string_view("namex", 4), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(intro::find_board_field(c.key.data(), static_cast<int>(c.key.size())), c.index) << c.key;
+    }
+}
+
+// What a host shows of a field (the window's title, --help): the entry the
+// records hold now, without the blanks of its field, in UTF-8.
+TEST(BoardFields, AHostReadsTheEntryShownNowWithoutTheFieldsBlanks) {
+    struct Case {
+        const char* what;
+        intro::Field field;
+        std::string codes, utf8;
+    };
+    const Case cases[] = {
+        {"centred: blanks on both sides go", intro::Field::name, "AB", "AB"},
+        {"code page 437 to UTF-8", intro::Field::name, "\x90TOILE", "\u00c9TOILE"},
+        {"left-aligned: its own leading blank stays", intro::Field::sysop_1_handle, " X", " X"},
+        {"empty", intro::Field::world_hq_3, "", ""},
+        {"full width", intro::Field::cosysop_2_group, "ABCD", "ABCD"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(intro::set_board_field(static_cast<int>(c.field), reinterpret_cast<const std::uint8_t*>(c.codes.data()),
+                                           static_cast<int>(c.codes.size())));
+        const std::span<const std::uint8_t> entry = intro::board_entry(c.field);
+        EXPECT_EQ(std::string(entry.begin(), entry.end()), c.codes) << c.what;
+        EXPECT_EQ(board_file::entry_utf8(c.field), c.utf8) << c.what;
+    }
+    intro::page_records = intro::kCompiledPages;
+    EXPECT_EQ(board_file::entry_utf8(intro::Field::name), board::name);
+    EXPECT_TRUE(intro::board_entry(-1).empty());
+    EXPECT_TRUE(intro::board_entry(intro::kBoardFieldCount).empty());
 }
 
 TEST(BoardFile, ReportsEveryFieldThatDoesNotFitInFileOrder) {
@@ -258,7 +304,7 @@ TEST_F(BoardScreens, MadeBoardStandsWhereThePagesPutIt) {
                                        testing_tables::path(2).entries[c.path_index]);
         const int count = c.page == 1 ? intro::kPage1Lines : intro::kPage2Lines;
         for (int r = 0; r < count; ++r) {
-            intro::TextLine line = c.page == 1 ? intro::kPage1[r] : intro::kPage2[r];
+            intro::TextLine line = c.page == 1 ? intro::kCompiledPages.page1[r] : intro::kCompiledPages.page2[r];
             for (const Row& row : made_rows()) {
                 if (row.page != c.page || row.record != r + 1) continue;
                 const int lengths1[] = {28, 0, 36, 35, 36, 27, 30, 4, 4, 44, 33, 35, 3, 37, 36};

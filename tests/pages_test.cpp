@@ -136,7 +136,7 @@ TEST(Pages, InkIsFaceOrShadowWithinTheTextArea) {
 TEST(Pages, BlankRecordsLeaveNoInkAndDrawingTwiceChangesNothing) {
     static Frame frame(0x37);
     for (int r : {2, 8, 9, 13}) {
-        intro::draw_text_line(frame.f, testing_tables::host_cells(), intro::kPage1[r - 1].bytes, 255, 254);
+        intro::draw_text_line(frame.f, testing_tables::host_cells(), intro::kCompiledPages.page1[r - 1].bytes, 255, 254);
     }
     for (std::uint8_t v : frame.f.pixels) ASSERT_EQ(v, 0x37);
 
@@ -151,7 +151,7 @@ TEST(Pages, BlankRecordsLeaveNoInkAndDrawingTwiceChangesNothing) {
 
 TEST(Pages, OrientedStandsFromColumn234OnRow99) {
     static Frame frame(0x37);
-    intro::draw_text_line(frame.f, testing_tables::host_cells(), intro::kPage1[13].bytes, 255, 254);
+    intro::draw_text_line(frame.f, testing_tables::host_cells(), intro::kCompiledPages.page1[13].bytes, 255, 254);
     int min_x = 999;
     for (int o = 0; o < 64000; ++o) {
         if (frame.f.pixels[o] == 0x37) continue;

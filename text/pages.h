@@ -22,15 +22,16 @@ struct TextPage {
 inline constexpr int kPage1Lines = 15;
 inline constexpr int kPage2Lines = 16;
 
-// The pages as text/board.h makes them.
-extern const TextLine kPage1[kPage1Lines];
-extern const TextLine kPage2[kPage2Lines];
-
-// The records that draw_page draws.
 struct PageRecords {
     TextLine page1[kPage1Lines];
     TextLine page2[kPage2Lines];
 };
+
+// The pages as text/board.h makes them.
+extern const PageRecords kCompiledPages;
+
+// The records that draw_page draws: kCompiledPages, unless a host has set a
+// field.
 extern PageRecords page_records;
 
 // The records of page 1 or 2 as drawn.

@@ -9,11 +9,10 @@
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
 #include "platform/shared/board_file.h"
-#include "text/board.h"
 
 namespace {
 
-// A printf format: %s is the board's name (text/board.h).
+// A printf format: %s is the board's name (the loaded board's, after --board).
 constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
     "                 [--terminal-graphics=MODE]\n"
@@ -70,13 +69,12 @@ int main(int argc, char** argv) {
     desktop::Pacing pacing;
     terminal::Choice graphics = terminal::Choice::automatic;
     constexpr char kGraphicsOption[] = "--terminal-graphics=";
+    bool help = false;  // shown once every option is read, so that it names the board of --board
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::string usage(std::strlen(kUsage) + std::strlen(board::name), '\0');
-            usage.resize(static_cast<std::size_t>(
-                std::snprintf(usage.data(), usage.size() + 1, kUsage, board::name)));
-            return print(usage.c_str());
+            help = true;
+            continue;
         }
         if (arg == "--version") {
             return print("bbs-intro " INTRO_VERSION "\n"
@@ -120,6 +118,12 @@ int main(int argc, char** argv) {
         } else {
             return fail("unknown argument '" + arg + "' (try --help)");
         }
+    }
+    if (help) {
+        const std::string name = board_file::entry_utf8(intro::Field::name);
+        std::string usage(std::strlen(kUsage) + name.size(), '\0');
+        usage.resize(static_cast<std::size_t>(std::snprintf(usage.data(), usage.size() + 1, kUsage, name.c_str())));
+        return print(usage.c_str());
     }
     if (window_only && in_terminal) return fail("--window and --terminal exclude each other: give one (try --help)");
 

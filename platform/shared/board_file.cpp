@@ -178,10 +178,7 @@ int file_column(const Ascii& a, std::size_t line, std::size_t column) {
 }
 
 int field_index(std::string_view key) {
-    for (int f = 0; f < intro::kBoardFieldCount; ++f) {
-        if (key == intro::kBoardFields[f].key) return f;
-    }
-    return -1;
+    return intro::find_board_field(key.data(), static_cast<int>(key.size()));
 }
 
 // Checks one field's string and fills its entry; false with `what` saying why.
@@ -351,16 +348,11 @@ bool load(const std::string& path, std::string& error) {
     return true;
 }
 
-std::string default_entry(int index) {
-    const intro::BoardField& field = intro::kBoardFields[index];
-    const intro::TextLine& line = field.page == 2 ? intro::kPage2[field.record] : intro::kPage1[field.record];
-    const std::uint8_t* codes = line.bytes + 2 + field.start;
-    int begin = 0, end = field.width;
-    while (end > begin && codes[end - 1] == ' ') --end;
-    if (field.centred) {
-        while (begin < end && codes[begin] == ' ') ++begin;
-    }
-    return std::string(reinterpret_cast<const char*>(codes + begin), static_cast<std::size_t>(end - begin));
+std::string default_entry(int index) { return intro::kBoardFields[index].entry; }
+
+std::string entry_utf8(intro::Field field) {
+    const std::span<const std::uint8_t> codes = intro::board_entry(field);
+    return to_utf8(codes.data(), static_cast<int>(codes.size()));
 }
 
 std::string to_utf8(const std::uint8_t* codes, int length) {

@@ -1,7 +1,7 @@
 // platform/shared/board_file.h - the board file: the board's content in TOML.
 //
-// A board file holds any of the 23 fields of text/board.h, each a string,
-// flat at the top level (keys as in text/board.h). It is written in UTF-8
+// A board file holds any of the fields of text/board_fields.h, each a
+// string, flat at the top level (keys as in text/board.h). It is written in UTF-8
 // and mapped to code page 437; a field left out keeps the program's own
 // entry. read_text refuses, each with one line "FILE:LINE:COLUMN: FIELD:
 // what is wrong and what fits":
@@ -59,9 +59,13 @@ void apply(const Board& board);
 // read_file, then apply; on a refusal `error` holds its first line.
 bool load(const std::string& path, std::string& error);
 
-// The program's own entry of field `index` (from text/board.h), in code
-// page 437, without the blanks that fill its field.
+// The program's own entry of field `index` (from text/board.h): plain ASCII.
 std::string default_entry(int index);
+
+// The entry that a field shows now (the loaded board's, or the program's
+// own), in UTF-8, without the blanks that fill its field: what a host puts
+// in a title or a help text.
+std::string entry_utf8(intro::Field field);
 
 // The entry in UTF-8.
 std::string to_utf8(const std::uint8_t* codes, int length);

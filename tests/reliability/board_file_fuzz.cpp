@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int page : {1, 2}) {
         const intro::TextPage p = intro::text_page(page);
-        const intro::TextLine* own = page == 1 ? intro::kPage1 : intro::kPage2;
+        const intro::TextLine* own = page == 1 ? intro::kCompiledPages.page1 : intro::kCompiledPages.page2;
         for (int i = 0; i < p.count; ++i) {
             if (record_length(p.lines[i]) != record_length(own[i])) std::abort();
         }

@@ -28,7 +28,7 @@
 #include "common/types.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/window/scaler.h"
-#include "text/board.h"
+#include "platform/shared/board_file.h"
 
 namespace screensaver {
 namespace {
@@ -217,7 +217,10 @@ bool open(const Target& target, std::string& error) {
         id = XCreateSimpleWindow(g_display, RootWindow(g_display, screen), 0, 0, 960, 720, 0,
                                  BlackPixel(g_display, screen), BlackPixel(g_display, screen));
         g_own = true;
-        XStoreName(g_display, id, board::name[0] != 0 ? board::name : "bbs-intro");
+        // The loaded board's name, in UTF-8 (WM_NAME and _NET_WM_NAME).
+        const std::string name = board_file::entry_utf8(intro::Field::name);
+        Xutf8SetWMProperties(g_display, id, name.empty() ? "bbs-intro" : name.c_str(), nullptr, nullptr, 0, nullptr,
+                             nullptr, nullptr);
         g_delete_window = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(g_display, id, &g_delete_window, 1);
         XMapWindow(g_display, id);

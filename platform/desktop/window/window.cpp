@@ -29,7 +29,7 @@
 #include "common/types.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/window/scaler.h"
-#include "text/board.h"
+#include "platform/shared/board_file.h"
 
 namespace window {
 namespace {
@@ -191,7 +191,8 @@ Opened open(bool full_screen, std::string& error) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
 
-    const char* title = board::name[0] != 0 ? board::name : "bbs-intro";
+    const std::string name = board_file::entry_utf8(intro::Field::name);  // the loaded board's
+    const char* title = name.empty() ? "bbs-intro" : name.c_str();
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
     // Full screen starts at the display's own size and place, so that it

@@ -191,6 +191,19 @@ class ForeignWindowTest(Matcher, unittest.TestCase):
                 self.assertEqual(intro.wait(timeout=1), 0)
                 self.assertEqual(intro.stderr.read(), "")
 
+    def test_a_window_of_its_own_is_named_for_the_loaded_board(self):
+        board = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "docs", "example-board.toml")
+        intro = self.start("--screensaver", "-window", "--board", board)
+        deadline = time.monotonic() + 10
+        found = None
+        while time.monotonic() < deadline and intro.poll() is None:
+            found = self.display.run("xdotool", "search", "--name", "^NIGHTOWL$")
+            if found.returncode == 0:
+                break
+            time.sleep(0.2)
+        self.assertIsNone(intro.poll(), intro.stderr.read() if intro.poll() is not None else "")
+        self.assertEqual(found.returncode, 0, "no window named NIGHTOWL")
+
     def test_a_window_that_is_not_there_is_one_line_and_2(self):
         for args in (("-window-id", "0x7fffff"), ("-window-id", "twelve")):
             with self.subTest(args=args):

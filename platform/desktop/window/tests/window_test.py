@@ -313,6 +313,16 @@ class WindowTest(unittest.TestCase):
         intro.key("a")
         self.assertEqual(intro.wait(), 1)
 
+    def test_title_names_the_loaded_board(self):
+        # É is code 0x90 in the pages' records and two bytes of UTF-8 in the title.
+        board = os.path.join(self.tmp.name, "title.toml")
+        with open(board, "w", encoding="utf-8") as f:
+            f.write('name = "\u00c9TOILE"\n')
+        intro = self.start("--window", "--board", board)
+        title = subprocess.run(["xdotool", "getwindowname", intro.window], env=self.display.env,
+                               capture_output=True, timeout=30, check=True).stdout
+        self.assertEqual(title.decode("utf-8").strip(), "\u00c9TOILE")
+
     def test_window_keeps_4_3_when_resized(self):
         intro = self.start("--window")
         geometry = self.display.run("xdotool", "getwindowgeometry", intro.window).stdout
@@ -379,6 +389,13 @@ class CommandLineTest(unittest.TestCase):
         with open(board_h) as f:
             name = re.search(r'\bname\[\] = "([^"]*)"', f.read()).group(1)
         self.assertIn("Shows the %s BBS intro" % name, help_.stdout)
+        # With a board file it names that board, wherever --help stands.
+        board = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "docs", "example-board.toml")
+        for args in (["--board", board, "--help"], ["--help", "--board", board]):
+            with self.subTest(args=args):
+                loaded = self.run_intro(args)
+                self.assertEqual(loaded.returncode, 0, loaded.stderr)
+                self.assertIn("Shows the NIGHTOWL BBS intro", loaded.stdout)
         for args in (["--fast"], ["--rate"], ["--rate", "0"], ["--rate", "1001"], ["--rate", "fast"],
                      ["--rate=70x"], ["--rate", "nan"], ["--rate", "inf"]):
             with self.subTest(args=args):
