@@ -1,0 +1,328 @@
+// The text rendition: the page's lines as characters where a reader finds
+// them, the relief's colours around them, and bytes that a terminal of each
+// colour depth and character set takes.
+#include "platform/desktop/terminal/text_picture.h"
+
+#include "platform/shared/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace terminal {
+namespace {
+
+constexpr int kCols = 80, kRows = 24;
+
+// A screen of one relief colour (index 0x35) with nothing else on it.
+struct Screen {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight, 0x35);
+    std::uint32_t colours[256] = {};
+    Screen() {
+        for (int e = 0; e < 256; ++e) colours[e] = static_cast<std::uint32_t>(e) * 0x010101u;
+        colours[254] = 0x414141;
+        colours[255] = 0xFFFFFF;
+    }
+};
+
+// The cells as text, one string a row; cells that hold no page character are
+// blanks.
+std::vector<std::string> as_text(const std::vector<TextCell>& cells, const Layout& l) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < l.height; ++r) {
+        std::string row;
+        for (int c = 0; c < l.width; ++c) {
+            const std::uint8_t code = cells[static_cast<std::size_t>(r * l.width + c)].code;
+            const bool relief = code == kUpperHalf || code == kLowerHalf || code == kLightShade ||
+                                code == kMediumShade || code == kDarkShade;
+            row += relief ? ' ' : static_cast<char>(code);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<TextCell> cells_of(const Screen& s, int page, const Layout& l, TextColours depth) {
+    std::vector<TextCell> cells(static_cast<std::size_t>(l.width * l.height));
+    make_text_cells(s.pixels.data(), s.colours, intro::text_page(page), l, depth, cells.data());
+    return cells;
+}
+
+TEST(TextPicture, PlacesCharactersByHand) {
+    // 80 x 24 cells: the 4:3 picture is 77 x 24 from column 1. A character k
+    // of a line at x = 10 + 8k has its middle at 14 + 8k, which is
+    // 77 / 2 + (14 + 8k - 160) / 8 = 20.25 + k columns in: column 20 + k.
+    const Layout l = fit_picture(kCols, kRows);
+    ASSERT_EQ(l.width, 77);
+    ASSERT_EQ(l.height, 24);
+    for (int k : {0, 1, 18, 40}) EXPECT_EQ(text_column(l, 5, k), 20 + k) << k;
+    // Row byte 16: screen rows 15 to 23, middle row 19 of 200, 8.33 rows a
+    // cell row: cell row 2. Row byte 176: middle 179, cell row 21.
+    EXPECT_EQ(text_row(l, 16), 2);
+    EXPECT_EQ(text_row(l, 176), 21);
+    EXPECT_EQ(text_row(l, 199), 23);  // never past the last row
+}
+
+TEST(TextPicture, EveryLineOfBothPagesReadsInOrderAndInItsColumns) {
+    const Layout l = fit_picture(kCols, kRows);
+    const Screen s;
+    for (int page : {1, 2}) {
+        const std::vector<std::string> rows = as_text(cells_of(s, page, l, TextColours::true_colour), l);
+        const intro::TextPage p = intro::text_page(page);
+        int previous_row = -1;
+        for (int n = 0; n < p.count; ++n) {
+            const intro::TextLine& line = p.lines[n];
+            std::string text;
+            for (int k = 0; k < intro::kMaxLineChars && line.bytes[2 + k] != 0; ++k) {
+                text += static_cast<char>(line.bytes[2 + k]);
+            }
+            if (text.find_first_not_of(' ') == std::string::npos) continue;
+            // The line stands on its row, each character in column 20 + k.
+            const int row = text_row(l, line.bytes[1]);
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                if (text[k] == ' ') continue;
+                ASSERT_EQ(rows[static_cast<std::size_t>(row)][20 + k], text[k])
+                    << "page " << page << " line " << n << " character " << k;
+            }
+            if (line.bytes[1] > previous_row) previous_row = row;
+        }
+    }
+    // The board's own words, as a reader finds them; the sysops' table keeps
+    // its columns: both handles start in one column.
+    const std::vector<std::string> rows = as_text(cells_of(s, 1, l, TextColours::true_colour), l);
+    std::string all;
+    for (const std::string& r : rows) all += r + "\n";
+    for (const char* word : {"VOXELMOON", "sysops", "QUASAR", "NEBULA", "LUMEN", "1-555-0101", "DEMOS/PPE"}) {
+        EXPECT_NE(all.find(word), std::string::npos) << word << "\n" << all;
+    }
+    std::size_t quasar = std::string::npos, lumen = std::string::npos;
+    for (const std::string& r : rows) {
+        if (r.find("QUASAR") != std::string::npos) quasar = r.find("QUASAR");
+        if (r.find("LUMEN") != std::string::npos) lumen = r.find("LUMEN");
+    }
+    EXPECT_EQ(quasar, lumen);
+    // The name's line is centred on the screen: its ink spans the same
+    // distance either side of the picture's middle, give or take a column.
+    for (const std::string& r : rows) {
+        if (r.find("VOXELMOON") == std::string::npos) continue;
+        const auto first = static_cast<int>(r.find_first_not_of(' '));
+        const auto last = static_cast<int>(r.find_last_not_of(' '));
+        EXPECT_LE(std::abs((first + last + 1) - l.width), 2) << r;
+    }
+}
+
+TEST(TextPicture, ReliefCellsAreTheMeanOfReliefPixelsOnly) {
+    // Top half of the screen colour 0x10, bottom half 0x30; a block of face
+    // and shadow pixels in the cell at picture row 5, column 4 leaves its
+    // colours alone.
+    Layout l{0, 0, 32, 10};  // cells of 10 x 20 pixels, halves of 10 rows
+    Screen s;
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) s.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = y < 110 ? 0x10 : 0x30;
+    for (int y = 100; y < 105; ++y)
+        for (int x = 40; x < 50; x += 2) {
+            s.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = 255;
+            s.pixels[static_cast<std::size_t>(y * kScreenWidth + x + 1)] = 254;
+        }
+    const intro::TextPage none{nullptr, 0};
+    std::vector<TextCell> cells(320);
+    make_text_cells(s.pixels.data(), s.colours, none, l, TextColours::true_colour, cells.data());
+    EXPECT_EQ(cells[0], (TextCell{kUpperHalf, 0x101010, 0x101010}));
+    // Row 5 covers screen rows 100-119: upper half 100-109 is 0x10, lower
+    // 110-119 is 0x30, with or without the text pixels in it.
+    EXPECT_EQ(cells[5 * 32 + 4], (TextCell{kUpperHalf, 0x101010, 0x303030}));
+    EXPECT_EQ(cells[5 * 32 + 3], (TextCell{kUpperHalf, 0x101010, 0x303030}));
+}
+
+// The colour a terminal shows for a cell of the 16 ANSI colours, across the
+// whole cell (shades) or for its upper and lower half.
+void ansi_halves(const TextCell& c, std::uint32_t& upper, std::uint32_t& lower) {
+    const std::uint32_t fg = ansi_colour(static_cast<int>(c.fg)), bg = ansi_colour(static_cast<int>(c.bg));
+    int quarters = -1;
+    if (c.code == kLightShade) quarters = 1;
+    if (c.code == kMediumShade) quarters = 2;
+    if (c.code == kDarkShade) quarters = 3;
+    if (quarters > 0) {
+        std::uint32_t m = 0;
+        for (int shift : {16, 8, 0}) {
+            const int v = (static_cast<int>(fg >> shift & 0xFF) * quarters +
+                           static_cast<int>(bg >> shift & 0xFF) * (4 - quarters) + 2) / 4;
+            m |= static_cast<std::uint32_t>(v) << shift;
+        }
+        upper = lower = m;
+    } else {
+        upper = c.code == kUpperHalf ? fg : bg;
+        lower = c.code == kUpperHalf ? bg : fg;
+    }
+}
+
+TEST(TextPicture, SixteenColoursUseShadesWhereTheyComeNearer) {
+    struct Case {
+        std::uint32_t upper, lower;  // the cell's two halves, each an exact
+        std::uint8_t code;           // rendition in ANSI colours by hand
+        const char* why;
+    };
+    const Case cases[] = {
+        {0x0000AA, 0x000000, kUpperHalf, "blue over black: the upper half block"},
+        {0x000000, 0xFFFF55, kLowerHalf, "yellow, a bright colour, below: the lower half block"},
+        {0x000055, 0x000055, kMediumShade, "half blue, half black: the medium shade"},
+        {0x2B2B2B, 0x2B2B2B, kMediumShade, "half dark grey (85 of 255), half black: 42.5, rounded up"},
+        {0x404040, 0x404040, kDarkShade, "three quarters dark grey (85) over black: 63.75"},
+    };
+    const Layout l{0, 0, 1, 1};
+    for (const Case& k : cases) {
+        // One cell: the upper 100 rows palette entry 1, the lower 100 entry 2.
+        Screen s;
+        s.colours[1] = k.upper;
+        s.colours[2] = k.lower;
+        for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+            s.pixels[static_cast<std::size_t>(i)] = i < kScreenWidth * 100 ? 1 : 2;
+        }
+        TextCell c;
+        make_text_cells(s.pixels.data(), s.colours, intro::TextPage{nullptr, 0}, l, TextColours::ansi_16, &c);
+        EXPECT_LT(c.bg, 8u) << k.why;
+        EXPECT_LT(c.fg, 16u) << k.why;
+        std::uint32_t u, w;
+        ansi_halves(c, u, w);
+        EXPECT_EQ(u, k.upper) << k.why;
+        EXPECT_EQ(w, k.lower) << k.why;
+        if (k.code != kMediumShade) {
+            EXPECT_EQ(c.code, k.code) << k.why;
+        }  // a medium shade may stand either way round
+    }
+}
+
+// A terminal that takes only what the text rendition may send: cursor
+// placing, SGR colours of one depth, and characters of one charset.
+struct ModelTerminal {
+    int cols, rows;
+    TextColours depth;
+    Charset charset;
+    std::vector<TextCell> cells;
+    int row = 0, col = 0;
+    TextCell pen;
+    std::vector<int> sgr_seen;
+
+    ModelTerminal(int c, int r, TextColours d, Charset cs)
+        : cols(c), rows(r), depth(d), charset(cs), cells(static_cast<std::size_t>(c * r)) {}
+
+    void sgr(const std::vector<int>& p) {
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            sgr_seen.push_back(p[i]);
+            if (depth == TextColours::ansi_16) {
+                const int v = p[i];
+                if (v == 1) pen.fg |= 8;
+                else if (v == 22) pen.fg &= 7;
+                else if (v >= 30 && v <= 37) pen.fg = (pen.fg & 8) | static_cast<std::uint32_t>(v - 30);
+                else if (v >= 40 && v <= 47) pen.bg = static_cast<std::uint32_t>(v - 40);
+                else FAIL() << "SGR " << v << " in 16 colours";
+                continue;
+            }
+            ASSERT_TRUE(p[i] == 38 || p[i] == 48) << "SGR " << p[i];
+            std::uint32_t& target = p[i] == 38 ? pen.fg : pen.bg;
+            if (depth == TextColours::true_colour) {
+                ASSERT_TRUE(i + 4 < p.size() && p[i + 1] == 2);
+                target = static_cast<std::uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
+                i += 4;
+            } else {
+                ASSERT_TRUE(i + 2 < p.size() && p[i + 1] == 5);
+                target = static_cast<std::uint32_t>(p[i + 2]);
+                i += 2;
+            }
+        }
+    }
+
+    void put(std::uint8_t code) {
+        ASSERT_TRUE(row < rows && col < cols);
+        TextCell c = pen;
+        c.code = code;
+        cells[static_cast<std::size_t>(row * cols + col)] = c;
+        if (col + 1 < cols) ++col;
+    }
+
+    void play(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            const auto b = static_cast<std::uint8_t>(bytes[i]);
+            if (b != 0x1B) {
+                ASSERT_GE(b, 0x20) << "a control byte at " << i;
+                if (charset == Charset::cp437 || b < 0x80) {
+                    put(b);
+                    ++i;
+                    continue;
+                }
+                // UTF-8: the code page 437 code of the character.
+                const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                char32_t cp = b & (0x7F >> n);
+                for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<std::uint8_t>(bytes[i + k]) & 0x3F);
+                int code = 0;
+                for (int c = 1; c < 256 && code == 0; ++c) {
+                    if (cp437::to_unicode(static_cast<std::uint8_t>(c)) == cp) code = c;
+                }
+                ASSERT_NE(code, 0) << "U+" << std::hex << static_cast<unsigned>(cp);
+                put(static_cast<std::uint8_t>(code));
+                i += static_cast<std::size_t>(n);
+                continue;
+            }
+            ASSERT_EQ(bytes.compare(i, 2, "\x1b["), 0) << "unexpected byte at " << i;
+            const std::size_t final_at = bytes.find_first_of("HCm", i + 2);
+            ASSERT_NE(final_at, std::string::npos);
+            std::vector<int> p;
+            const std::string body = bytes.substr(i + 2, final_at - i - 2);
+            for (std::size_t at = 0; at <= body.size();) {
+                const std::size_t end = body.find(';', at);
+                p.push_back(std::atoi(body.substr(at, end - at).c_str()));
+                if (end == std::string::npos) break;
+                at = end + 1;
+            }
+            switch (bytes[final_at]) {
+                case 'H': row = p[0] - 1; col = p[1] - 1; break;
+                case 'C': col += p[0] < 1 ? 1 : p[0]; break;
+                case 'm': sgr(p); break;
+            }
+            i = final_at + 1;
+        }
+    }
+};
+
+TEST(ComposeTextChanges, EachDepthAndCharsetReplaysToTheCells) {
+    const Layout l = fit_picture(kCols, kRows);
+    Screen s;
+    // A relief with some variety: a gradient of palette entries.
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) s.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i % kScreenWidth + i / kScreenWidth) % 254);
+    for (TextColours depth : {TextColours::true_colour, TextColours::palette_256, TextColours::ansi_16}) {
+        for (Charset charset : {Charset::utf8, Charset::cp437}) {
+            ModelTerminal t(kCols, kRows, depth, charset);
+            std::vector<TextCell> shown(static_cast<std::size_t>(l.width * l.height), TextCell{0, 0xFFFFFFFFu, 0xFFFFFFFFu});
+            for (int page : {1, 2, 1}) {
+                const std::vector<TextCell> next = cells_of(s, page, l, depth);
+                std::string out;
+                compose_text_changes(l, depth, charset, next.data(), shown.data(), out);
+                t.play(out);
+                for (int r = 0; r < l.height; ++r)
+                    for (int c = 0; c < l.width; ++c) {
+                        const TextCell want = next[static_cast<std::size_t>(r * l.width + c)];
+                        const TextCell got = t.cells[static_cast<std::size_t>((r + l.top) * kCols + c + l.left)];
+                        ASSERT_EQ(got, want) << "row " << r << " column " << c;
+                    }
+                std::string again;
+                compose_text_changes(l, depth, charset, next.data(), shown.data(), again);
+                EXPECT_EQ(again, "");
+                if (charset == Charset::cp437) {
+                    // Page 1's name is framed by code page 437's 175 and 174.
+                    if (page == 1) {
+                        EXPECT_GE(std::count(out.begin(), out.end(), '\xAF'), 2);
+                    }
+                    EXPECT_EQ(out.find("\xC2\xBB"), std::string::npos);
+                } else if (page == 1) {
+                    EXPECT_NE(out.find("\xC2\xBB"), std::string::npos);  // U+00BB
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace terminal

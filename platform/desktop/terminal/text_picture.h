@@ -1,0 +1,86 @@
+// platform/desktop/terminal/text_picture.h - the intro as text: the page's
+// lines in the terminal's own characters over the relief in cell colours.
+//
+// Where a terminal shows no pixels and its cells are too few for half blocks
+// to keep the 8 x 8 glyphs readable (at 80 x 24 a glyph would be 2 x 2 half
+// cells), the page is written as characters and only the relief is drawn:
+//
+//   - The picture takes the cells that the half blocks would (fit_picture).
+//   - Each line of the current page stands on the cell row that holds its
+//     middle (the glyph's 8 rows and the shadow below them), one terminal
+//     column a character, with every line placed by the same rule, so that
+//     the page's columns stay aligned and a centred line stays centred. A
+//     line that would share a row with an earlier one moves to the nearest
+//     free row. Only characters that are not blanks are written; the
+//     relief shows through the blanks, as it does in the picture.
+//   - A character is bright white over the relief behind it at half its
+//     brightness, standing in for the dark shadow that makes the picture's
+//     text readable on a bright relief.
+//   - Every other cell shows the relief: the mean colour of its upper and of
+//     its lower half as an upper half block, counting relief pixels only
+//     (the text's face and shadow are drawn as characters, so their pixels
+//     would only blur the relief around them). With the 16 ANSI colours a
+//     cell may instead be a shade character (light, medium or dark shade of
+//     one colour over another), where that comes nearer to the cell's two
+//     halves than the nearest two colours do.
+//
+// Colours are 24-bit, entries 16..255 of the 256-colour palette (as
+// picture.h chooses them), or the 16 ANSI colours: foregrounds 30-37 normal
+// or bright (with 1), backgrounds 40-47, the 8 normal ones only, as every
+// terminal that speaks ANSI has them. The characters go out in UTF-8 or as
+// code page 437 bytes, for terminals (as on a bulletin board) that are not
+// UTF-8; a page's code below 32 or 127 is a control byte in code page 437
+// and is sent as '?' there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/desktop/terminal/picture.h"
+#include "text/pages.h"
+
+namespace terminal {
+
+enum class TextColours { true_colour, palette_256, ansi_16 };
+enum class Charset { utf8, cp437 };
+
+// One cell: the code page 437 code it shows and its two colours, each
+// 0xRRGGBB, a 256-colour palette entry or an ANSI colour (0..15; 0..7 for
+// the background), by the TextColours in use.
+struct TextCell {
+    std::uint8_t code = 0;
+    std::uint32_t fg = 0;
+    std::uint32_t bg = 0;
+    bool operator==(const TextCell&) const = default;
+};
+
+// Code page 437 codes of the characters that draw the relief.
+inline constexpr std::uint8_t kUpperHalf = 0xDF;
+inline constexpr std::uint8_t kLowerHalf = 0xDC;
+inline constexpr std::uint8_t kLightShade = 0xB0;   // a quarter foreground
+inline constexpr std::uint8_t kMediumShade = 0xB1;  // half
+inline constexpr std::uint8_t kDarkShade = 0xB2;    // three quarters
+
+// The 0xRRGGBB value of ANSI colour `index` (0..15) as the PC's text mode
+// shows it, the colours that ANSI art and bulletin boards are drawn for.
+std::uint32_t ansi_colour(int index);
+
+// The layout.width x layout.height cells (row by row into `cells`) of the
+// screen (320 x 200 palette indices, colours[index] = 0xRRGGBB) with the
+// lines of `page` (the page the screen shows) written as text.
+void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
+                     const Layout& layout, TextColours depth, TextCell* cells);
+
+// The cell column and row (relative to the picture) of character `k` of a
+// record with column byte `column_byte` and row byte `row_byte`, before any
+// move to a free row; a column outside 0..layout.width - 1 is not shown.
+int text_column(const Layout& layout, int column_byte, int k);
+int text_row(const Layout& layout, int row_byte);
+
+// Appends to `out` the bytes that change the terminal from `shown` to `next`
+// (both layout.width x layout.height cells), and copies next to shown.
+// Assumes nothing of the terminal's colours or cursor; autowrap must be off.
+void compose_text_changes(const Layout& layout, TextColours depth, Charset charset, const TextCell* next,
+                          TextCell* shown, std::string& out);
+
+}  // namespace terminal
