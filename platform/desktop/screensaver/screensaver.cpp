@@ -20,7 +20,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +27,7 @@
 #include "common/types.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/window/scaler.h"
+#include "platform/shared/signals.h"
 #include "text/board.h"
 
 namespace screensaver {
@@ -50,10 +50,7 @@ bool g_shm_failed = false;  // set by the error handler while attaching
 
 desktop::Scaler g_scaler;
 
-volatile std::sig_atomic_t g_stop = 0;
 bool g_gone = false;  // the window was destroyed or closed
-
-void on_signal(int) { g_stop = 1; }
 
 int on_x_error(Display*, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) g_gone = true;
@@ -168,7 +165,7 @@ void take_events() {
         XNextEvent(g_display, &event);
         handle(event);
     }
-    if (g_stop != 0 || g_gone) end_quietly();
+    if (signals::requested() != 0 || g_gone) end_quietly();
 }
 
 bool parse_id(const char* text, Window& id) {
@@ -256,10 +253,7 @@ bool open(const Target& target, std::string& error) {
         return false;
     }
 
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+    signals::install({.note_requests = true});
     return true;
 }
 
@@ -310,6 +304,7 @@ void close() {
     g_window = 0;
     XCloseDisplay(g_display);
     g_display = nullptr;
+    signals::uninstall();
 }
 
 }  // namespace screensaver

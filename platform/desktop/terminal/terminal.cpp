@@ -7,11 +7,12 @@
 // Everything goes out through the writer (writer.h), which never blocks: a
 // frame the terminal cannot take in at once stays with it, and until its rest
 // has gone out later frames are skipped, not queued, so the picture stays
-// current over a slow link. The terminal is put back by close() and by a
-// handler of every signal that ends the process (with a bounded wait, so a
-// terminal that stopped reading cannot hold it); that handler then lets the
-// signal end it as usual, so the shell sees 128 + the signal's number. A
-// terminal that goes away (end of input, EIO) ends it as SIGHUP does.
+// current over a slow link. The terminal is put back by close() and, from
+// the shared signal handlers (platform/shared/signals.h), before any signal
+// ends the process, a crash included (with a bounded wait, so a terminal
+// that stopped reading cannot hold it); the signal then ends it as usual, so
+// the shell sees 128 + the signal's number. A terminal that goes away (end
+// of input, EIO) ends it as SIGHUP does.
 //
 // Job control: SIGTSTP gives the terminal back before the process stops;
 // SIGCONT (after SIGTSTP or SIGSTOP) takes it again and redraws everything,
@@ -19,7 +20,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,6 +38,7 @@
 #include "platform/desktop/terminal/picture.h"
 #include "platform/desktop/terminal/sixel.h"
 #include "platform/desktop/terminal/writer.h"
+#include "platform/shared/signals.h"
 
 namespace terminal {
 namespace {
@@ -59,9 +60,8 @@ constexpr char kFrameEnds[] = "\x1b[?2026l";
 
 termios g_saved;                         // the terminal's settings before open()
 termios g_raw;                           // ours while the intro runs
-volatile std::sig_atomic_t g_active;     // set while the terminal is ours
-volatile std::sig_atomic_t g_resized;    // set by SIGWINCH
-volatile std::sig_atomic_t g_continued;  // set by SIGCONT
+volatile std::sig_atomic_t g_active;  // set while the terminal is ours
+volatile std::sig_atomic_t g_open;    // set from open() until close()
 
 Colours g_colours = Colours::palette_256;
 Graphics g_graphics = Graphics::blocks;  // the mode chosen at open()
@@ -82,13 +82,6 @@ std::vector<std::uint32_t> g_pixels;
 std::vector<Cell> g_next;
 std::vector<Cell> g_shown;
 
-// Every signal whose default action ends the process (the real-time ones
-// are added at run time).
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                                  SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,
-                                  SIGSYS};
-
 // Async-signal-safe: tcsetattr and the writer's put_back only. The settings
 // come first: they never wait for the terminal.
 void restore() {
@@ -106,24 +99,11 @@ void take_over() {
     g_active = 1;
 }
 
-void on_ending_signal(int sig) {
-    const int saved_errno = errno;
-    restore();
-    // SA_RESETHAND made the action the default one again; the signal, blocked
-    // while this runs, ends the process once the handler returns.
-    ::raise(sig);
-    errno = saved_errno;
-}
-
-// Lets `sig` take its default action at once, from a handler of it too: the
-// action reset, the signal unblocked and raised. Async-signal-safe.
-void raise_with_default_action(int sig) {
-    ::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(sig);
+// Continued after a stop, from the stop's handler: the terminal is ours
+// again before the rest of an interrupted frame goes out (the continue is
+// noted too, and has the picture redrawn). Nothing once close() has begun.
+void take_back() {
+    if (g_open) take_over();
 }
 
 // The terminal has gone away: it ends the intro as the SIGHUP that comes
@@ -131,45 +111,7 @@ void raise_with_default_action(int sig) {
 [[noreturn]] void hang_up() {
     restore();
     writer::close();
-    raise_with_default_action(SIGHUP);
-    std::_Exit(128 + SIGHUP);
-}
-
-void on_resize(int) { g_resized = 1; }
-
-void on_stop(int) {
-    const int saved_errno = errno;
-    restore();
-    // Stop as SIGTSTP would have; the handler goes on from here on SIGCONT,
-    // with SIGTSTP blocked again until it is ours once more.
-    raise_with_default_action(SIGTSTP);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    ::sigprocmask(SIG_BLOCK, &tstp, nullptr);
-    ::signal(SIGTSTP, on_stop);
-    // Continued. The terminal is ours again before the rest of an interrupted
-    // frame goes out; SIGCONT's flag has the picture redrawn.
-    take_over();
-    errno = saved_errno;
-}
-
-void on_continue(int) { g_continued = 1; }
-
-void install_handlers() {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = on_ending_signal;
-    sa.sa_flags = SA_RESETHAND;
-    for (int sig : kEndingSignals) ::sigaction(sig, &sa, nullptr);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::sigaction(sig, &sa, nullptr);
-    sa.sa_flags = SA_RESTART;
-    sa.sa_handler = on_resize;
-    ::sigaction(SIGWINCH, &sa, nullptr);
-    sa.sa_handler = on_continue;
-    ::sigaction(SIGCONT, &sa, nullptr);
-    sa.sa_handler = on_stop;
-    ::sigaction(SIGTSTP, &sa, nullptr);
+    signals::end_by(SIGHUP);
 }
 
 bool terminal_size(int& cols, int& rows) {
@@ -313,7 +255,8 @@ bool open(Choice graphics, std::string& error) {
     g_leave_images = kEndImage;
     append_kitty_deletion(g_leave_images);
     g_leave_images += kLeave;
-    install_handlers();
+    g_open = 1;
+    signals::install({.restore = restore, .take_back = take_back, .job_control = true});
 
     // Raw mode: every key reaches us as it is typed, Ctrl+C included, with no
     // echo and no signal.
@@ -322,7 +265,7 @@ bool open(Choice graphics, std::string& error) {
     g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     g_raw.c_cc[VMIN] = 1;
     g_raw.c_cc[VTIME] = 0;
-    g_continued = 0;
+    signals::take_continued();
     g_active = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     // Asked in raw mode, so that the answers are neither echoed nor held
@@ -336,14 +279,12 @@ bool open(Choice graphics, std::string& error) {
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
-    if (g_continued) {  // back from a stop: the terminal is ours again
-        g_continued = 0;
+    if (signals::take_continued()) {  // back from a stop: the terminal is ours again
         take_over();
         g_laid_out = false;
     }
     if (!g_active) return;
-    if (g_resized || !g_laid_out) {
-        g_resized = 0;
+    if (signals::take_resized() || !g_laid_out) {
         lay_out();
     } else if (!writer::ready()) {
         return;  // still taking in an earlier frame: this one is skipped
@@ -425,8 +366,10 @@ void read_key() {
 }
 
 void close() {
+    g_open = 0;
     restore();
     writer::close();
+    signals::uninstall();
 }
 
 }  // namespace terminal

@@ -22,13 +22,13 @@
 // poll the window is closed and the process ends with 128 + the signal.
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/types.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/window/scaler.h"
+#include "platform/shared/signals.h"
 #include "text/board.h"
 
 namespace window {
@@ -42,27 +42,6 @@ desktop::Scaler g_scaler;
 bool g_sdl_started = false;
 
 unsigned g_keys = 0;  // keystrokes waiting
-
-volatile std::sig_atomic_t g_signal = 0;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_old_actions[3];
-bool g_handlers_installed = false;
-
-void on_signal(int sig) { g_signal = sig; }
-
-void install_handlers() {
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_old_actions[i]);
-    g_handlers_installed = true;
-}
-
-void restore_handlers() {
-    if (!g_handlers_installed) return;
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
-    g_handlers_installed = false;
-}
 
 // Whether a key, pressed on its own, would put a keystroke into the buffer.
 bool makes_keystroke(SDL_Scancode key) {
@@ -113,12 +92,7 @@ void handle(const SDL_Event& event) {
 void poll() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
-    if (g_signal != 0) {
-        const int sig = g_signal;
-        g_signal = 0;
-        close();
-        std::exit(128 + sig);
-    }
+    if (signals::requested() != 0) close();  // which ends the process
 }
 
 // Draws the frame into the window's pixels and sends the picture (the whole
@@ -166,7 +140,7 @@ void draw(const std::uint8_t* screen, const std::uint32_t* colours) {
 }  // namespace
 
 Opened open(bool full_screen, std::string& error) {
-    install_handlers();
+    signals::install({.note_requests = true});
     // The intro handles its own signals; SDL would turn SIGINT into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only drivers that show something; SDL would fall back to an invisible
@@ -248,13 +222,10 @@ void close() {
     g_window = nullptr;
     if (g_sdl_started) SDL_Quit();
     g_sdl_started = false;
-    restore_handlers();
-    // A signal that came while the device was opening or closing still counts.
-    if (g_signal != 0) {
-        const int sig = g_signal;
-        g_signal = 0;
-        std::exit(128 + sig);
-    }
+    signals::uninstall();
+    // A signal noted while the device was open, or while it was opening or
+    // closing, ends the process with its status.
+    if (signals::requested() != 0) std::exit(128 + signals::requested());
 }
 
 }  // namespace window
