@@ -26,7 +26,6 @@ constexpr double kKeyLook = 0.02;
 Device g_device = Device::window;
 Pacing g_pacing;
 frame_clock::FrameClock g_clock;
-std::uint64_t g_done = 0;  // frames computed
 
 double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -51,13 +50,14 @@ bool device_key_waiting() {
     return false;
 }
 
-// Frame g_done has just been presented: show it if it is to be shown.
+// The frame just presented: shown if it is to be shown.
 void show_if_due() {
+    const std::uint64_t done = memory_pc::frames_presented();
     const double now = seconds_now();
-    if (g_done == 1) g_clock.start(now);
+    if (done == 1) g_clock.start(now);
     if (g_pacing.by_display) {
-        g_clock.due_by(now, g_done);  // only to start again after a stall
-    } else if (!g_clock.to_show(now, g_done)) {
+        g_clock.due_by(now, done);  // only to start again after a stall
+    } else if (!g_clock.to_show(now, done)) {
         return;
     }
     show_frame();
@@ -91,10 +91,9 @@ void play(Device device, const Pacing& pacing) {
     g_device = device;
     g_pacing = pacing;
     g_clock = frame_clock::FrameClock(pacing.rate);
-    g_done = 0;
     intro::intro_start();
     while (!intro::intro_frame()) {
-        wait_until(g_clock.due_time(g_done + 1));
+        wait_until(g_clock.due_time(memory_pc::frames_presented() + 1));
     }
     intro::intro_finish();
 }
@@ -106,8 +105,7 @@ namespace memory_pc {
 using desktop::Device;
 using desktop::g_device;
 
-void on_poll() {
-    ++desktop::g_done;
+void show_frame_and_poll() {
     desktop::show_if_due();
     const bool waiting = desktop::device_key_waiting();
     // The device holds its keystrokes until one is read; the buffer mirrors
