@@ -214,37 +214,35 @@ Colours colours_announced() {
     return Colours::palette_256;
 }
 
-}  // namespace
-
-bool open(Choice graphics, std::string& error) {
+desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     if (!::isatty(STDOUT_FILENO)) {
         error = "standard output is not a terminal: run bbs-intro in a terminal, without redirecting its output";
-        return false;
+        return desktop::Opened::failed;
     }
     if (!::isatty(STDIN_FILENO)) {
         error = "standard input is not a terminal: bbs-intro ends on a key, so run it without redirecting its input";
-        return false;
+        return desktop::Opened::failed;
     }
     int cols = 0, rows = 0;
     if (!terminal_size(cols, rows)) {
         error = "cannot read the terminal's size: run bbs-intro in a terminal window or over ssh -t";
-        return false;
+        return desktop::Opened::failed;
     }
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) {
         error = "the terminal is a dumb one (TERM=dumb): it cannot show colours or move the cursor; "
                 "run bbs-intro in a terminal that can, such as xterm";
-        return false;
+        return desktop::Opened::failed;
     }
     if (cols < kMinCols || rows < kMinRows) {
         error = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
                 " cells, too small: bbs-intro needs at least 40 x 12; enlarge it and try again";
-        return false;
+        return desktop::Opened::failed;
     }
     if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) {
         error = std::string("cannot read the terminal's settings (") + std::strerror(errno) +
                 "): run bbs-intro in a terminal";
-        return false;
+        return desktop::Opened::failed;
     }
 
     g_colours = colours_announced();
@@ -270,12 +268,12 @@ bool open(Choice graphics, std::string& error) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
-    g_graphics = choose_mode(graphics, cols, rows);
+    g_graphics = choose_mode(settings.graphics, cols, rows);
     g_images_shown = g_graphics == Graphics::kitty;
     take_over();
 
     g_laid_out = false;
-    return true;
+    return desktop::Opened::ok;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
@@ -371,5 +369,9 @@ void close() {
     writer::close();
     signals::uninstall();
 }
+
+}  // namespace
+
+extern const desktop::Device device{"terminal", open, show, key_waiting, read_key, close};
 
 }  // namespace terminal

@@ -43,6 +43,8 @@ bool g_sdl_started = false;
 
 unsigned g_keys = 0;  // keystrokes waiting
 
+void close();
+
 // Whether a key, pressed on its own, would put a keystroke into the buffer.
 bool makes_keystroke(SDL_Scancode key) {
     switch (key) {
@@ -137,9 +139,8 @@ void draw(const std::uint8_t* screen, const std::uint32_t* colours) {
     }
 }
 
-}  // namespace
-
-Opened open(bool full_screen, std::string& error) {
+desktop::Opened open(const desktop::Settings& settings, std::string& error) {
+    const bool full_screen = settings.full_screen;
     signals::install({.note_requests = true});
     // The intro handles its own signals; SDL would turn SIGINT into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -155,7 +156,7 @@ Opened open(bool full_screen, std::string& error) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = why_no_display();
         close();
-        return Opened::no_display;
+        return desktop::Opened::unavailable;
     }
     g_sdl_started = true;
     // X11 shows the window's pixels itself (MIT-SHM); without this SDL would
@@ -179,7 +180,7 @@ Opened open(bool full_screen, std::string& error) {
         error = full_screen ? failure("cannot go full screen", "try bbs-intro --window")
                             : failure("cannot open a 960 x 720 window", "check the display's settings");
         close();
-        return Opened::failed;
+        return desktop::Opened::failed;
     }
     SDL_SetWindowMinimumSize(g_window, intro::kWidth, intro::kWidth * 3 / 4);
 
@@ -187,7 +188,7 @@ Opened open(bool full_screen, std::string& error) {
     if (surface == nullptr) {
         error = failure("cannot draw in the window", "update the graphics driver, or try SDL_FRAMEBUFFER_ACCELERATION=1");
         close();
-        return Opened::failed;
+        return desktop::Opened::failed;
     }
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(g_window);
@@ -195,7 +196,7 @@ Opened open(bool full_screen, std::string& error) {
     g_keys = 0;
 
     if (full_screen) SDL_ShowCursor(SDL_DISABLE);
-    return Opened::ok;
+    return desktop::Opened::ok;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
@@ -227,5 +228,9 @@ void close() {
     // closing, ends the process with its status.
     if (signals::requested() != 0) std::exit(128 + signals::requested());
 }
+
+}  // namespace
+
+extern const desktop::Device device{"window", open, show, key_waiting, read_key, close};
 
 }  // namespace window
