@@ -28,15 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/desktop/devices.h"
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/keys.h"
-#include "platform/desktop/terminal/kitty.h"
-#include "platform/desktop/terminal/output.h"
-#include "platform/desktop/terminal/picture.h"
-#include "platform/desktop/terminal/sixel.h"
+#include "platform/desktop/terminal/modes.h"
 #include "platform/desktop/terminal/writer.h"
 #include "platform/shared/signals.h"
 
@@ -64,23 +60,17 @@ volatile std::sig_atomic_t g_active;  // set while the terminal is ours
 volatile std::sig_atomic_t g_open;    // set from open() until close()
 
 Colours g_colours = Colours::palette_256;
-Graphics g_graphics = Graphics::blocks;  // the mode chosen at open()
-Graphics g_drawing = Graphics::blocks;   // the mode of the present layout
-// What restore() writes, made by open(); with kitty graphics the images go
-// before the screen does.
-std::string g_leave_text, g_leave_images;
-volatile std::sig_atomic_t g_images_shown;
+const Mode* g_mode = &kBlocksMode;     // the mode chosen at open()
+const Mode* g_drawing = &kBlocksMode;  // the mode of the present layout
+// What restore() writes, made by open(): g_leave_text until the mode is
+// chosen, then g_leave_mode, which takes the mode's images (kitty graphics)
+// off before the screen goes.
+std::string g_leave_text, g_leave_mode;
+volatile std::sig_atomic_t g_mode_chosen;
 int g_cell_width = 0, g_cell_height = 0;  // pixels; 0: not known
 bool g_laid_out = false;
 bool g_clear = false;  // the next frame starts by clearing the screen
-Layout g_layout;
-SixelLayout g_sixel;
-KittyLayout g_kitty;
-int g_kitty_turn = 0;
 std::string g_typed;  // keys typed while the terminal was answering
-std::vector<std::uint32_t> g_pixels;
-std::vector<Cell> g_next;
-std::vector<Cell> g_shown;
 
 // Async-signal-safe: tcsetattr and the writer's put_back only. The settings
 // come first: they never wait for the terminal.
@@ -88,7 +78,7 @@ void restore() {
     if (!g_active) return;
     g_active = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);  // TCSANOW: typed-ahead keys stay
-    const std::string& leave = g_images_shown ? g_leave_images : g_leave_text;
+    const std::string& leave = g_mode_chosen ? g_leave_mode : g_leave_text;
     writer::put_back(leave.data(), leave.size());
     writer::release();
 }
@@ -134,8 +124,9 @@ long long now_ns() {
 }
 
 // Fits the picture to the terminal's present size; the next frame clears
-// the whole screen to black and sends every cell again. Where the pixels of
-// a sixel picture do not fit, half blocks stand in until they do.
+// the whole screen to black and sends every cell again. Where the chosen
+// mode's picture does not fit (sixel's pixels), half blocks stand in until
+// it does.
 void lay_out() {
     int cols = kMinCols, rows = kMinRows;
     terminal_size(cols, rows);
@@ -143,22 +134,18 @@ void lay_out() {
     if (rows < 1) rows = 1;
     const int cell_width = g_cell_width > 0 ? g_cell_width : kAssumedCellWidth;
     const int cell_height = g_cell_height > 0 ? g_cell_height : kAssumedCellHeight;
-    g_drawing = g_graphics;
-    if (g_graphics == Graphics::sixel && !fit_sixel(cols, rows, cell_width, cell_height, g_sixel)) {
-        g_drawing = Graphics::blocks;
+    const Area area{cols, rows, cell_width, cell_height, g_colours};
+    g_drawing = g_mode;
+    if (!g_mode->lay_out(area)) {
+        kBlocksMode.lay_out(area);
+        g_drawing = &kBlocksMode;
     }
-    if (g_graphics == Graphics::kitty) g_kitty = fit_kitty(cols, rows, cell_width, cell_height);
-    g_layout = fit_picture(cols, rows);
-    const auto cells = static_cast<std::size_t>(g_layout.width * g_layout.height);
-    g_pixels.resize(cells * 2);
-    g_next.resize(cells);
-    g_shown.assign(cells, Cell{kNotShown, kNotShown});
     // Whatever of an earlier frame had not gone out is dropped; ST ends any
     // image the terminal was in the middle of.
     writer::drop();
     std::string& out = writer::frame();
     out = kEndImage;
-    if (g_graphics == Graphics::kitty) append_kitty_deletion(out);
+    g_mode->clear(out);
     out += kFrameEnds;
     g_clear = true;
     g_laid_out = true;
@@ -248,11 +235,8 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_colours = colours_announced();
     writer::open(STDOUT_FILENO);
     g_typed.clear();
-    g_images_shown = 0;
+    g_mode_chosen = 0;
     g_leave_text = std::string(kEndImage) + kLeave;
-    g_leave_images = kEndImage;
-    append_kitty_deletion(g_leave_images);
-    g_leave_images += kLeave;
     g_open = 1;
     signals::install({.restore = restore, .take_back = take_back, .job_control = true});
 
@@ -268,8 +252,12 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
-    g_graphics = choose_mode(settings.graphics, cols, rows);
-    g_images_shown = g_graphics == Graphics::kitty;
+    g_mode = &mode_for(choose_mode(settings.graphics, cols, rows));
+    // Made before it is used: until then restore() writes g_leave_text.
+    g_leave_mode = kEndImage;
+    g_mode->clear(g_leave_mode);
+    g_leave_mode += kLeave;
+    g_mode_chosen = 1;
     take_over();
 
     g_laid_out = false;
@@ -295,20 +283,7 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
         g_clear = false;
     }
     const std::size_t content = out.size();
-    switch (g_drawing) {
-        case Graphics::sixel:
-            encode_sixel(screen, colours, g_sixel, out);
-            break;
-        case Graphics::kitty:
-            encode_kitty(screen, colours, g_kitty, g_kitty_turn, out);
-            g_kitty_turn = 1 - g_kitty_turn;
-            break;
-        case Graphics::blocks:
-            reduce_picture(screen, colours, g_layout.width, 2 * g_layout.height, g_pixels.data());
-            make_cells(g_pixels.data(), g_layout, g_colours, g_next.data());
-            compose_changes(g_layout, g_colours, g_next.data(), g_shown.data(), out);
-            break;
-    }
+    g_drawing->encode(screen, colours, out);
     if (out.size() == content && content == before + sizeof kFrameBegins - 1) {
         out.resize(before);  // nothing changed: nothing to send
     } else {
