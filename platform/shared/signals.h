@@ -1,4 +1,4 @@
-// platform/shared/signals.h - every signal the desktop programs handle, in one place.
+// platform/shared/signals.h - every signal that bbs-intro and bbs-intro-capture handle, in one place.
 //
 // One table (signals.cpp) lists the signals handled and how; install() sets
 // the handlers a program asks for, keeping each signal's previous action,
