@@ -7,7 +7,7 @@
 
 namespace memory_pc {
 
-void on_poll() {}
+void show_frame_and_poll() {}
 void on_read_key() {}
 void on_exit(std::uint8_t code) { std::exit(code); }
 

@@ -11,9 +11,9 @@
 // tested by the core: a host that cannot provide a service deals with that
 // itself, before or around the intro.
 //
-// A host with an event loop of its own shows the display memory and handles
-// its events when key_waiting() is called, once per frame, after the frame has
-// been written.
+// key_waiting() is where a frame becomes visible: the frame loop calls it
+// once per frame, right after the frame has been written, so a host with a
+// display of its own shows the display memory and takes in its events there.
 #pragma once
 
 #include <cstdint>

@@ -1,26 +1,30 @@
 // platform/desktop/devices.h - the devices bbs-intro can show itself on.
 //
-// (The screensaver, a third device, follows below: it shows frames the
-// same way but has no keyboard.)
-//
 // bbs-intro keeps the display memory and the colour table in memory, as the
-// PC did, and hands each finished frame to one device: a window (SDL2) or
-// the terminal it was started from. Both offer the same plain functions:
+// PC did, and hands each finished frame to one device: a window (SDL2), the
+// terminal it was started from, or a window that xscreensaver owns. Each
+// device is one entry of this interface, defined in its own file; main()
+// picks the entries to try, in order, and the first that opens plays:
 //
-//   open     prepares the device; on failure `error` holds one line saying
-//            what failed and what to try (the window: when there is no
-//            display, only why, for the caller to say what to do)
+//   name     what messages call it ("window")
+//   open     prepares the device from the command line's settings. ok;
+//            unavailable when it cannot exist here (the window without a
+//            display), with only why in `error`, so that the next entry
+//            may be tried; failed with one line in `error` saying what
+//            failed and what to try
 //   show     shows a 320 x 200 screen of palette indices with the colour
 //            table as 0xRRGGBB per entry, at once; bbs-intro's host decides
 //            by the shared frame clock which frames are shown and when
 //   key_waiting / read_key
-//            the keyboard buffer: whether a keystroke waits (it stays), and
-//            taking exactly one out
+//            the keyboard: whether a keystroke waits (it stays), and taking
+//            exactly one out. A device without a keyboard (the screensaver,
+//            whose keys are the daemon's) takes its events and says no
 //   close    puts the device back as it was; safe to call more than once
 //
-// The frame loop never waits: the host (host.h) calls show() from
-// key_waiting(), after a frame has been presented, for the frames that its
-// frame clock says are to be shown, and runs the next pass when it is due.
+// The frame loop never waits: the host (host.h) calls show() when a frame
+// has been presented, for the frames that its frame clock says are to be
+// shown, and runs the next pass when it is due. A device may end the process
+// from any of these (a signal it notes, its window gone).
 #pragma once
 
 #include <cstdint>
@@ -28,35 +32,9 @@
 
 #include "platform/desktop/terminal/detect.h"
 
-namespace window {
-
-enum class Opened { ok, no_display, failed };
-
-Opened open(bool full_screen, std::string& error);
-void show(const std::uint8_t* screen, const std::uint32_t* colours);
-bool key_waiting();
-void read_key();
-void close();
-
-}  // namespace window
-
-namespace terminal {
-
-// `graphics`: what --terminal-graphics asked for (see detect.h).
-bool open(Choice graphics, std::string& error);
-void show(const std::uint8_t* screen, const std::uint32_t* colours);
-bool key_waiting();
-void read_key();
-void close();
-
-}  // namespace terminal
-
-// The screensaver: the intro in a window that xscreensaver (or a test) owns,
-// the root window or a window of its own, until it is stopped. It has no
-// keyboard: keys are the daemon's. A signal or the window's end finishes the
-// process inside show() with status 0.
 namespace screensaver {
 
+// Which window the screensaver draws in.
 struct Target {
     enum Kind {
         daemon,  // $XSCREENSAVER_WINDOW, or a window of its own without it
@@ -67,10 +45,40 @@ struct Target {
     const char* id = nullptr;
 };
 
-bool open(const Target& target, std::string& error);
-void show(const std::uint8_t* screen, const std::uint32_t* colours);
-// Takes the window's events; never a keystroke, since keys are the daemon's.
-bool key_waiting();
-void close();
-
 }  // namespace screensaver
+
+namespace desktop {
+
+// What the command line asked of the devices; each reads its own part.
+struct Settings {
+    bool full_screen = true;                                   // window: else 960 x 720
+    terminal::Choice graphics = terminal::Choice::automatic;   // terminal: --terminal-graphics
+    screensaver::Target target;                                // screensaver: which window
+};
+
+enum class Opened { ok, unavailable, failed };
+
+struct Device {
+    const char* name;
+    Opened (*open)(const Settings& settings, std::string& error);
+    void (*show)(const std::uint8_t* screen, const std::uint32_t* colours);
+    bool (*key_waiting)();
+    void (*read_key)();
+    void (*close)();
+};
+
+}  // namespace desktop
+
+// The entries, one in each device's file.
+namespace window {
+extern const desktop::Device device;  // window/window.cpp
+}
+namespace terminal {
+extern const desktop::Device device;  // terminal/terminal.cpp
+}
+namespace screensaver {
+// In a window that xscreensaver (or a test) owns, the root window or a
+// window of its own, until it is stopped: a signal or the window's end
+// finishes the process inside show() or key_waiting() with status 0.
+extern const desktop::Device device;  // screensaver/screensaver.cpp
+}

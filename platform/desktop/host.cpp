@@ -23,44 +23,25 @@ namespace {
 // The longest sleep between two looks at the keyboard.
 constexpr double kKeyLook = 0.02;
 
-Device g_device = Device::window;
+const Device* g_device = nullptr;  // the one chosen, opened
 Pacing g_pacing;
 frame_clock::FrameClock g_clock;
-std::uint64_t g_done = 0;  // frames computed
 
 double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void show_frame() {
-    const std::uint8_t* screen = memory_pc::display();
-    const std::uint32_t* colours = memory_pc::colours();
-    switch (g_device) {
-        case Device::window: window::show(screen, colours); break;
-        case Device::terminal: terminal::show(screen, colours); break;
-        case Device::screensaver: screensaver::show(screen, colours); break;
-    }
-}
-
-bool device_key_waiting() {
-    switch (g_device) {
-        case Device::window: return window::key_waiting();
-        case Device::terminal: return terminal::key_waiting();
-        case Device::screensaver: return screensaver::key_waiting();
-    }
-    return false;
-}
-
-// Frame g_done has just been presented: show it if it is to be shown.
+// The frame just presented: shown if it is to be shown.
 void show_if_due() {
+    const std::uint64_t done = memory_pc::frames_presented();
     const double now = seconds_now();
-    if (g_done == 1) g_clock.start(now);
+    if (done == 1) g_clock.start(now);
     if (g_pacing.by_display) {
-        g_clock.due_by(now, g_done);  // only to start again after a stall
-    } else if (!g_clock.to_show(now, g_done)) {
+        g_clock.due_by(now, done);  // only to start again after a stall
+    } else if (!g_clock.to_show(now, done)) {
         return;
     }
-    show_frame();
+    g_device->show(memory_pc::display(), memory_pc::colours());
     g_clock.shown(seconds_now());
 }
 
@@ -68,7 +49,7 @@ void show_if_due() {
 void wait_until(double when) {
     for (;;) {
         const double now = seconds_now();
-        if (now >= when || device_key_waiting()) return;
+        if (now >= when || g_device->key_waiting()) return;
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(when - now, kKeyLook)));
     }
 }
@@ -87,14 +68,13 @@ bool parse_rate(const char* text, Pacing& pacing) {
     return true;
 }
 
-void play(Device device, const Pacing& pacing) {
-    g_device = device;
+void play(const Device& device, const Pacing& pacing) {
+    g_device = &device;
     g_pacing = pacing;
     g_clock = frame_clock::FrameClock(pacing.rate);
-    g_done = 0;
     intro::intro_start();
     while (!intro::intro_frame()) {
-        wait_until(g_clock.due_time(g_done + 1));
+        wait_until(g_clock.due_time(memory_pc::frames_presented() + 1));
     }
     intro::intro_finish();
 }
@@ -103,35 +83,20 @@ void play(Device device, const Pacing& pacing) {
 
 namespace memory_pc {
 
-using desktop::Device;
 using desktop::g_device;
 
-void on_poll() {
-    ++desktop::g_done;
+void show_frame_and_poll() {
     desktop::show_if_due();
-    const bool waiting = desktop::device_key_waiting();
+    const bool waiting = g_device->key_waiting();
     // The device holds its keystrokes until one is read; the buffer mirrors
     // whether one waits.
     if (waiting && keys_buffered() == 0) press_key();
 }
 
-void on_read_key() {
-    if (g_device == Device::screensaver) return;
-    if (g_device == Device::window) {
-        window::read_key();
-    } else {
-        terminal::read_key();
-    }
-}
+void on_read_key() { g_device->read_key(); }
 
 void on_exit(std::uint8_t code) {
-    if (g_device == Device::screensaver) {
-        screensaver::close();
-    } else if (g_device == Device::window) {
-        window::close();
-    } else {
-        terminal::close();
-    }
+    g_device->close();
     std::exit(code);
 }
 

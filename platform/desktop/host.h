@@ -13,7 +13,7 @@
 
 namespace desktop {
 
-enum class Device { window, terminal, screensaver };
+struct Device;  // devices.h
 
 struct Pacing {
     bool by_display = false;
@@ -28,7 +28,8 @@ inline constexpr double kMaxRate = 1000;
 // kMinRate to kMaxRate. False, and `pacing` unchanged, for anything else.
 bool parse_rate(const char* text, Pacing& pacing);
 
-// Plays the intro until a keystroke ends it; the process ends inside.
-[[noreturn]] void play(Device device, const Pacing& pacing);
+// Plays the intro on `device`, opened, until a keystroke ends it; the
+// process ends inside, after the device's close().
+[[noreturn]] void play(const Device& device, const Pacing& pacing);
 
 }  // namespace desktop

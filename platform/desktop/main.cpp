@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
     bool in_terminal = false;
     // The daemon starts its modules with $XSCREENSAVER_WINDOW set.
     bool saver = argc == 1 && std::getenv("XSCREENSAVER_WINDOW") != nullptr;
-    screensaver::Target target;
+    desktop::Settings settings;
+    screensaver::Target& target = settings.target;
     desktop::Pacing pacing;
-    terminal::Choice graphics = terminal::Choice::automatic;
     constexpr char kGraphicsOption[] = "--terminal-graphics=";
     bool help = false;  // shown once every option is read, so that it names the board of --board
     for (int i = 1; i < argc; ++i) {
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
                 return fail(std::string("--rate takes ") + range + ", not '" + value + "'");
             }
         } else if (arg.rfind(kGraphicsOption, 0) == 0) {
-            if (!terminal::parse_choice(arg.c_str() + sizeof kGraphicsOption - 1, graphics)) {
+            if (!terminal::parse_choice(arg.c_str() + sizeof kGraphicsOption - 1, settings.graphics)) {
                 return fail("unknown terminal graphics in '" + arg + "': use auto, kitty, sixel or blocks");
             }
         } else {
@@ -127,31 +127,34 @@ int main(int argc, char** argv) {
     }
     if (window_only && in_terminal) return fail("--window and --terminal exclude each other: give one (try --help)");
 
+    settings.full_screen = !window_only;
+
+    // The devices to try, in order; the first that opens plays. Only the
+    // window can be unavailable (no display), and then the terminal is next.
+    const desktop::Device* order[2] = {&window::device, &terminal::device};
     if (saver) {
-        std::string error;
-        if (!screensaver::open(target, error)) return fail(error);
-        desktop::play(desktop::Device::screensaver, pacing);
+        order[0] = &screensaver::device;
+        order[1] = nullptr;
+    } else if (in_terminal) {
+        order[0] = &terminal::device;
+        order[1] = nullptr;
+    } else if (window_only) {
+        order[1] = nullptr;
     }
     std::string no_display;  // why no window could be opened, when falling back
-    if (!in_terminal) {
+    for (const desktop::Device* device : order) {
+        if (device == nullptr) break;
         std::string error;
-        switch (window::open(!window_only, error)) {
-            case window::Opened::ok:
-                desktop::play(desktop::Device::window, pacing);
-            case window::Opened::failed:
-                return fail(error);
-            case window::Opened::no_display:
-                if (window_only) {
-                    return fail("cannot open a window: no display (" + error +
-                                "); start it in a desktop session, or set DISPLAY to a running display");
-                }
-                no_display = error;  // play in the terminal instead
+        switch (device->open(settings, error)) {
+            case desktop::Opened::ok:
+                desktop::play(*device, pacing);
+            case desktop::Opened::failed:
+                return fail(no_display.empty() ? error : "no display for a window (" + no_display + "), and " + error);
+            case desktop::Opened::unavailable:
+                no_display = error;
                 break;
         }
     }
-    std::string error;
-    if (!terminal::open(graphics, error)) {
-        return fail(no_display.empty() ? error : "no display for a window (" + no_display + "), and " + error);
-    }
-    desktop::play(desktop::Device::terminal, pacing);
+    return fail("cannot open a window: no display (" + no_display +
+                "); start it in a desktop session, or set DISPLAY to a running display");
 }

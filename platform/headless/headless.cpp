@@ -18,7 +18,7 @@ std::size_t g_next_key;
 std::jmp_buf g_exit;
 
 void admit_keys() {
-    while (g_next_key < g_keys.size() && g_keys[g_next_key] <= g_result.frames) {
+    while (g_next_key < g_keys.size() && g_keys[g_next_key] <= memory_pc::frames_presented()) {
         memory_pc::press_key();
         ++g_next_key;
     }
@@ -35,6 +35,7 @@ Result run(const Script& script) {
     std::sort(g_keys.begin(), g_keys.end());
     admit_keys();
     if (setjmp(g_exit) == 0) intro::run_intro();
+    g_result.frames = static_cast<std::uint32_t>(memory_pc::frames_presented());
     const memory_pc::Log& log = memory_pc::log();
     g_result.modes.assign(log.modes, log.modes + log.mode_count);
     g_result.font_queries = log.font_queries;
@@ -56,9 +57,10 @@ namespace memory_pc {
 
 using namespace headless;
 
-void on_poll() {
-    ++g_result.frames;
-    if (g_script->on_frame != nullptr) g_script->on_frame(g_result.frames, display(), g_script->user);
+// Nothing to show: the script sees each frame as it is presented.
+void show_frame_and_poll() {
+    const auto frame = static_cast<std::uint32_t>(frames_presented());
+    if (g_script->on_frame != nullptr) g_script->on_frame(frame, display(), g_script->user);
     admit_keys();
 }
 

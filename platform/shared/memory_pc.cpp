@@ -14,6 +14,7 @@ std::uint8_t g_levels[256 * 3];
 std::uint32_t g_colours[256];
 std::uint8_t g_mode = platform::kTextMode;
 std::uint32_t g_keys;
+std::uint64_t g_frames;
 Log g_log;
 
 }  // namespace
@@ -22,6 +23,7 @@ std::uint8_t* display() { return g_display; }
 const std::uint8_t* levels() { return g_levels; }
 const std::uint32_t* colours() { return g_colours; }
 std::uint8_t video_mode() { return g_mode; }
+std::uint64_t frames_presented() { return g_frames; }
 void press_key() { ++g_keys; }
 std::uint32_t keys_buffered() { return g_keys; }
 const Log& log() { return g_log; }
@@ -32,6 +34,7 @@ void reset() {
     std::memset(g_colours, 0, sizeof g_colours);
     g_mode = platform::kTextMode;
     g_keys = 0;
+    g_frames = 0;
     g_log = Log{};
 }
 
@@ -67,8 +70,10 @@ const std::uint8_t* get_rom_font() {
 
 std::uint8_t* display_memory() { return g_display; }
 
+// The frame loop polls the keyboard once per frame, right after presenting it.
 bool key_waiting() {
-    on_poll();
+    ++g_frames;
+    show_frame_and_poll();
     return g_keys > 0;
 }
 

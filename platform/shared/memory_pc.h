@@ -10,7 +10,8 @@
 //   set_dac_entry    stores the 6-bit levels (masked with 63) and the same
 //                    colour scaled to 8 bits as 0xRRGGBB
 //   get_rom_font     the host font (platform/shared/host_font.h)
-//   key_waiting      calls memory_pc::on_poll(), then says whether the
+//   key_waiting      counts the frame just presented, calls
+//                    memory_pc::show_frame_and_poll(), then says whether the
 //                    keystroke count is above zero
 //   read_key         takes one keystroke off the count, then calls
 //                    memory_pc::on_read_key()
@@ -30,8 +31,9 @@ namespace memory_pc {
 // --- The hooks, defined by the program.
 
 // Once per frame, from key_waiting(), after the frame has been presented:
-// show the display memory, take in events and press_key() for each keystroke.
-void on_poll();
+// the moment a host shows the display memory (if its clock says the frame is
+// to be shown), takes in its events and press_key()s each keystroke.
+void show_frame_and_poll();
 // A keystroke has just been taken off the count: a device whose keystrokes
 // are bytes (the terminal) takes exactly that keystroke's bytes in.
 void on_read_key();
@@ -45,6 +47,7 @@ std::uint8_t* display();              // intro::kPixels bytes, pixel (x, y) at y
 const std::uint8_t* levels();         // 256 x (red, green, blue), 6-bit
 const std::uint32_t* colours();       // 256 x 0xRRGGBB, levels scaled to 8 bits
 std::uint8_t video_mode();            // the mode last set (text mode before the first)
+std::uint64_t frames_presented();     // frames presented so far, counted by key_waiting()
 
 // The keyboard buffer, as a count of keystrokes.
 void press_key();
@@ -62,7 +65,7 @@ struct Log {
 const Log& log();
 
 // Back to the state of a PC just switched on: display and colour table
-// cleared, text mode, no keystroke, an empty log.
+// cleared, text mode, no keystroke, no frame presented, an empty log.
 void reset();
 
 }  // namespace memory_pc

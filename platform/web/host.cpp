@@ -48,7 +48,6 @@ std::uint32_t g_rgba_colours[256];  // RGBA bytes in memory order, alpha opaque
 std::uint32_t g_rgba[intro::kPixels];
 
 frame_clock::FrameClock g_clock;
-std::uint64_t g_done = 0;  // frames computed and presented
 
 // Keys that only change what other keys mean put nothing into the keyboard
 // buffer on a PC, so they do not end the intro.
@@ -78,7 +77,7 @@ EM_BOOL on_touch(int, const EmscriptenTouchEvent*, void*) {
     return EM_FALSE;
 }
 
-// Puts the display memory, frame g_done, on the canvas.
+// Puts the display memory, the frame presented last, on the canvas.
 void show_frame() {
     if (memory_pc::video_mode() != platform::kMode13h) return;
     const std::uint32_t* rgb = memory_pc::colours();
@@ -88,7 +87,7 @@ void show_frame() {
     }
     const std::uint8_t* screen = memory_pc::display();
     for (std::size_t i = 0; i < intro::kPixels; ++i) g_rgba[i] = g_rgba_colours[screen[i]];
-    screen_show(g_rgba, static_cast<double>(g_done));
+    screen_show(g_rgba, static_cast<double>(memory_pc::frames_presented()));
 }
 
 // One browser frame: every pass that is due by now, then the newest frame
@@ -96,13 +95,12 @@ void show_frame() {
 // catching up.
 void browser_frame() {
     const double now = emscripten_get_now() / 1000.0;
-    if (g_done == 0) g_clock.start(now);
-    const std::uint64_t shown = g_done;
-    while (g_clock.due_by(now, g_done) > g_done) {
-        ++g_done;
+    if (memory_pc::frames_presented() == 0) g_clock.start(now);
+    const std::uint64_t shown = memory_pc::frames_presented();
+    while (g_clock.due_by(now, memory_pc::frames_presented()) > memory_pc::frames_presented()) {
         if (intro::intro_frame()) intro::intro_finish();
     }
-    if (g_done != shown) show_frame();
+    if (memory_pc::frames_presented() != shown) show_frame();
 }
 
 // Puts board.toml's entries into the pages' records; false when there is a
@@ -144,7 +142,7 @@ namespace memory_pc {
 
 // Called once per pass, right after the frame was presented; the browser
 // frame shows the newest one when its passes are done.
-void on_poll() {}
+void show_frame_and_poll() {}
 
 void on_read_key() {}
 

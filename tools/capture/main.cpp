@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/signals.h"
 #include "tools/capture/sink.h"
 
 namespace {
@@ -65,10 +65,6 @@ constexpr unsigned long kMaxScale = 4;
 // Frame n shows the same screen as frame n + 1920: its lights go round in 120
 // frames and its pages in 128.
 constexpr unsigned long kPeriod = 1920;
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void on_signal(int sig) { g_interrupted = sig; }
 
 [[noreturn]] void usage_error(const std::string& problem) {
     std::fprintf(stderr, "bbs-intro-capture: %s (try --help)\n", problem.c_str());
@@ -129,7 +125,7 @@ struct Capture {
 void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
     auto& c = *static_cast<Capture*>(user);
     if (c.failed) return;
-    if (g_interrupted != 0) {
+    if (signals::requested() != 0) {  // SIGINT, SIGTERM or SIGHUP: stop at this frame
         c.failed = true;
         headless::press_key();
         return;
@@ -235,9 +231,7 @@ int main(int argc, char** argv) {
                     "': use a .raw, .png, .gif, .mkv, .mp4 or .y4m name, or - for standard output");
     }
 
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGHUP, on_signal);
+    signals::install({.note_requests = true});
 
     first = (first - 1) % kPeriod + 1;
     Capture capture{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + frames - 1),
@@ -248,10 +242,10 @@ int main(int argc, char** argv) {
     headless::run(script);
     if (capture.progress) end_progress();
 
-    if (g_interrupted != 0) {
+    if (signals::requested() != 0) {
         sink->abandon();
         std::fputs("bbs-intro-capture: interrupted; nothing written\n", stderr);
-        return 128 + g_interrupted;
+        return 128 + signals::requested();
     }
     if (capture.failed || !sink->commit()) {
         sink->abandon();

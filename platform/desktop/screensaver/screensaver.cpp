@@ -20,7 +20,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +28,7 @@
 #include "platform/desktop/devices.h"
 #include "platform/desktop/window/scaler.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/signals.h"
 
 namespace screensaver {
 namespace {
@@ -50,10 +50,9 @@ bool g_shm_failed = false;  // set by the error handler while attaching
 
 desktop::Scaler g_scaler;
 
-volatile std::sig_atomic_t g_stop = 0;
 bool g_gone = false;  // the window was destroyed or closed
 
-void on_signal(int) { g_stop = 1; }
+void close();
 
 int on_x_error(Display*, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) g_gone = true;
@@ -168,7 +167,7 @@ void take_events() {
         XNextEvent(g_display, &event);
         handle(event);
     }
-    if (g_stop != 0 || g_gone) end_quietly();
+    if (signals::requested() != 0 || g_gone) end_quietly();
 }
 
 bool parse_id(const char* text, Window& id) {
@@ -179,15 +178,14 @@ bool parse_id(const char* text, Window& id) {
     return true;
 }
 
-}  // namespace
-
-bool open(const Target& target, std::string& error) {
+desktop::Opened open(const desktop::Settings& settings, std::string& error) {
+    const Target& target = settings.target;
     g_display = XOpenDisplay(nullptr);
     if (g_display == nullptr) {
         const char* name = std::getenv("DISPLAY");
         error = std::string("cannot open the X display '") + (name != nullptr ? name : "") +
                 "'; run it in an X session, or set DISPLAY";
-        return false;
+        return desktop::Opened::failed;
     }
     XSetErrorHandler(on_x_error);
     XSetIOErrorHandler(on_io_error);
@@ -199,13 +197,13 @@ bool open(const Target& target, std::string& error) {
         if (!parse_id(target.id, id)) {
             error = std::string("'") + target.id + "' is not a window id; give one such as 0x2a00007";
             close();
-            return false;
+            return desktop::Opened::failed;
         }
     } else if (target.kind != Target::own && daemon_window != nullptr && *daemon_window != 0) {
         if (!parse_id(daemon_window, id)) {
             error = std::string("XSCREENSAVER_WINDOW='") + daemon_window + "' is not a window id";
             close();
-            return false;
+            return desktop::Opened::failed;
         }
     } else if (target.kind == Target::root) {
         id = DefaultRootWindow(g_display);
@@ -232,7 +230,7 @@ bool open(const Target& target, std::string& error) {
         std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(id));
         error = std::string("no window ") + text + " on the display; give the id of an existing window";
         close();
-        return false;
+        return desktop::Opened::failed;
     }
     g_window = id;
     g_visual = attributes.visual;
@@ -243,7 +241,7 @@ bool open(const Target& target, std::string& error) {
                                 static_cast<std::uint32_t>(g_visual->blue_mask))) {
         error = "the window's visual is not 24-bit TrueColor; run the X display at depth 24";
         close();
-        return false;
+        return desktop::Opened::failed;
     }
     XSelectInput(g_display, g_window, StructureNotifyMask | ExposureMask);
     g_gc = XCreateGC(g_display, g_window, 0, nullptr);
@@ -256,14 +254,11 @@ bool open(const Target& target, std::string& error) {
     if (g_image == nullptr || g_image->bits_per_pixel != 32) {
         error = "cannot make an image of the window's size in 32-bit pixels";
         close();
-        return false;
+        return desktop::Opened::failed;
     }
 
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
-    return true;
+    signals::install({.note_requests = true});
+    return desktop::Opened::ok;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
@@ -303,6 +298,8 @@ bool key_waiting() {
     return false;   // keys are the daemon's
 }
 
+void read_key() {}
+
 void close() {
     if (g_display == nullptr) return;
     drop_image();
@@ -313,6 +310,11 @@ void close() {
     g_window = 0;
     XCloseDisplay(g_display);
     g_display = nullptr;
+    signals::uninstall();
 }
+
+}  // namespace
+
+extern const desktop::Device device{"screensaver", open, show, key_waiting, read_key, close};
 
 }  // namespace screensaver

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/desktop/terminal/modes.h"
 #include "platform/desktop/terminal/picture.h"
 
 namespace terminal {
@@ -107,5 +108,25 @@ void encode_kitty(const std::uint8_t* screen, const std::uint32_t* colours, cons
 void append_kitty_deletion(std::string& out) {
     for (std::uint32_t id : kKittyImageIds) append_deletion(out, id);
 }
+
+// The kitty mode's entry: the two ids take turns, frame by frame.
+namespace {
+
+KittyLayout g_layout;
+int g_turn = 0;
+
+bool lay_out(const Area& area) {
+    g_layout = fit_kitty(area.cols, area.rows, area.cell_width, area.cell_height);
+    return true;
+}
+
+void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
+    encode_kitty(screen, colours, g_layout, g_turn, out);
+    g_turn = 1 - g_turn;
+}
+
+}  // namespace
+
+extern const Mode kKittyMode{Graphics::kitty, lay_out, encode, append_kitty_deletion};
 
 }  // namespace terminal

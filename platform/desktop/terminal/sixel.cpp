@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/desktop/terminal/modes.h"
 #include "platform/desktop/terminal/picture.h"
 
 namespace terminal {
@@ -134,5 +135,24 @@ void encode_sixel(const std::uint8_t* screen, const std::uint32_t* colours, cons
     }
     out += "\x1b\\";
 }
+
+// The sixel mode's entry: one image a frame, where its pixels fit.
+namespace {
+
+SixelLayout g_layout;
+
+bool lay_out(const Area& area) {
+    return fit_sixel(area.cols, area.rows, area.cell_width, area.cell_height, g_layout);
+}
+
+void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
+    encode_sixel(screen, colours, g_layout, out);
+}
+
+void clear(std::string&) {}
+
+}  // namespace
+
+extern const Mode kSixelMode{Graphics::sixel, lay_out, encode, clear};
 
 }  // namespace terminal

@@ -7,11 +7,12 @@
 // Everything goes out through the writer (writer.h), which never blocks: a
 // frame the terminal cannot take in at once stays with it, and until its rest
 // has gone out later frames are skipped, not queued, so the picture stays
-// current over a slow link. The terminal is put back by close() and by a
-// handler of every signal that ends the process (with a bounded wait, so a
-// terminal that stopped reading cannot hold it); that handler then lets the
-// signal end it as usual, so the shell sees 128 + the signal's number. A
-// terminal that goes away (end of input, EIO) ends it as SIGHUP does.
+// current over a slow link. The terminal is put back by close() and, from
+// the shared signal handlers (platform/shared/signals.h), before any signal
+// ends the process, a crash included (with a bounded wait, so a terminal
+// that stopped reading cannot hold it); the signal then ends it as usual, so
+// the shell sees 128 + the signal's number. A terminal that goes away (end
+// of input, EIO) ends it as SIGHUP does.
 //
 // Job control: SIGTSTP gives the terminal back before the process stops;
 // SIGCONT (after SIGTSTP or SIGSTOP) takes it again and redraws everything,
@@ -20,7 +21,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,16 +28,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/desktop/devices.h"
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/keys.h"
-#include "platform/desktop/terminal/kitty.h"
-#include "platform/desktop/terminal/output.h"
-#include "platform/desktop/terminal/picture.h"
-#include "platform/desktop/terminal/sixel.h"
+#include "platform/desktop/terminal/modes.h"
 #include "platform/desktop/terminal/writer.h"
+#include "platform/shared/signals.h"
 
 namespace terminal {
 namespace {
@@ -59,35 +56,21 @@ constexpr char kFrameEnds[] = "\x1b[?2026l";
 
 termios g_saved;                         // the terminal's settings before open()
 termios g_raw;                           // ours while the intro runs
-volatile std::sig_atomic_t g_active;     // set while the terminal is ours
-volatile std::sig_atomic_t g_resized;    // set by SIGWINCH
-volatile std::sig_atomic_t g_continued;  // set by SIGCONT
+volatile std::sig_atomic_t g_active;  // set while the terminal is ours
+volatile std::sig_atomic_t g_open;    // set from open() until close()
 
 Colours g_colours = Colours::palette_256;
-Graphics g_graphics = Graphics::blocks;  // the mode chosen at open()
-Graphics g_drawing = Graphics::blocks;   // the mode of the present layout
-// What restore() writes, made by open(); with kitty graphics the images go
-// before the screen does.
-std::string g_leave_text, g_leave_images;
-volatile std::sig_atomic_t g_images_shown;
+const Mode* g_mode = &kBlocksMode;     // the mode chosen at open()
+const Mode* g_drawing = &kBlocksMode;  // the mode of the present layout
+// What restore() writes, made by open(): g_leave_text until the mode is
+// chosen, then g_leave_mode, which takes the mode's images (kitty graphics)
+// off before the screen goes.
+std::string g_leave_text, g_leave_mode;
+volatile std::sig_atomic_t g_mode_chosen;
 int g_cell_width = 0, g_cell_height = 0;  // pixels; 0: not known
 bool g_laid_out = false;
 bool g_clear = false;  // the next frame starts by clearing the screen
-Layout g_layout;
-SixelLayout g_sixel;
-KittyLayout g_kitty;
-int g_kitty_turn = 0;
 std::string g_typed;  // keys typed while the terminal was answering
-std::vector<std::uint32_t> g_pixels;
-std::vector<Cell> g_next;
-std::vector<Cell> g_shown;
-
-// Every signal whose default action ends the process (the real-time ones
-// are added at run time).
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                                  SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,
-                                  SIGSYS};
 
 // Async-signal-safe: tcsetattr and the writer's put_back only. The settings
 // come first: they never wait for the terminal.
@@ -95,7 +78,7 @@ void restore() {
     if (!g_active) return;
     g_active = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);  // TCSANOW: typed-ahead keys stay
-    const std::string& leave = g_images_shown ? g_leave_images : g_leave_text;
+    const std::string& leave = g_mode_chosen ? g_leave_mode : g_leave_text;
     writer::put_back(leave.data(), leave.size());
     writer::release();
 }
@@ -106,24 +89,11 @@ void take_over() {
     g_active = 1;
 }
 
-void on_ending_signal(int sig) {
-    const int saved_errno = errno;
-    restore();
-    // SA_RESETHAND made the action the default one again; the signal, blocked
-    // while this runs, ends the process once the handler returns.
-    ::raise(sig);
-    errno = saved_errno;
-}
-
-// Lets `sig` take its default action at once, from a handler of it too: the
-// action reset, the signal unblocked and raised. Async-signal-safe.
-void raise_with_default_action(int sig) {
-    ::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(sig);
+// Continued after a stop, from the stop's handler: the terminal is ours
+// again before the rest of an interrupted frame goes out (the continue is
+// noted too, and has the picture redrawn). Nothing once close() has begun.
+void take_back() {
+    if (g_open) take_over();
 }
 
 // The terminal has gone away: it ends the intro as the SIGHUP that comes
@@ -131,45 +101,7 @@ void raise_with_default_action(int sig) {
 [[noreturn]] void hang_up() {
     restore();
     writer::close();
-    raise_with_default_action(SIGHUP);
-    std::_Exit(128 + SIGHUP);
-}
-
-void on_resize(int) { g_resized = 1; }
-
-void on_stop(int) {
-    const int saved_errno = errno;
-    restore();
-    // Stop as SIGTSTP would have; the handler goes on from here on SIGCONT,
-    // with SIGTSTP blocked again until it is ours once more.
-    raise_with_default_action(SIGTSTP);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    ::sigprocmask(SIG_BLOCK, &tstp, nullptr);
-    ::signal(SIGTSTP, on_stop);
-    // Continued. The terminal is ours again before the rest of an interrupted
-    // frame goes out; SIGCONT's flag has the picture redrawn.
-    take_over();
-    errno = saved_errno;
-}
-
-void on_continue(int) { g_continued = 1; }
-
-void install_handlers() {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = on_ending_signal;
-    sa.sa_flags = SA_RESETHAND;
-    for (int sig : kEndingSignals) ::sigaction(sig, &sa, nullptr);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::sigaction(sig, &sa, nullptr);
-    sa.sa_flags = SA_RESTART;
-    sa.sa_handler = on_resize;
-    ::sigaction(SIGWINCH, &sa, nullptr);
-    sa.sa_handler = on_continue;
-    ::sigaction(SIGCONT, &sa, nullptr);
-    sa.sa_handler = on_stop;
-    ::sigaction(SIGTSTP, &sa, nullptr);
+    signals::end_by(SIGHUP);
 }
 
 bool terminal_size(int& cols, int& rows) {
@@ -192,8 +124,9 @@ long long now_ns() {
 }
 
 // Fits the picture to the terminal's present size; the next frame clears
-// the whole screen to black and sends every cell again. Where the pixels of
-// a sixel picture do not fit, half blocks stand in until they do.
+// the whole screen to black and sends every cell again. Where the chosen
+// mode's picture does not fit (sixel's pixels), half blocks stand in until
+// it does.
 void lay_out() {
     int cols = kMinCols, rows = kMinRows;
     terminal_size(cols, rows);
@@ -201,22 +134,18 @@ void lay_out() {
     if (rows < 1) rows = 1;
     const int cell_width = g_cell_width > 0 ? g_cell_width : kAssumedCellWidth;
     const int cell_height = g_cell_height > 0 ? g_cell_height : kAssumedCellHeight;
-    g_drawing = g_graphics;
-    if (g_graphics == Graphics::sixel && !fit_sixel(cols, rows, cell_width, cell_height, g_sixel)) {
-        g_drawing = Graphics::blocks;
+    const Area area{cols, rows, cell_width, cell_height, g_colours};
+    g_drawing = g_mode;
+    if (!g_mode->lay_out(area)) {
+        kBlocksMode.lay_out(area);
+        g_drawing = &kBlocksMode;
     }
-    if (g_graphics == Graphics::kitty) g_kitty = fit_kitty(cols, rows, cell_width, cell_height);
-    g_layout = fit_picture(cols, rows);
-    const auto cells = static_cast<std::size_t>(g_layout.width * g_layout.height);
-    g_pixels.resize(cells * 2);
-    g_next.resize(cells);
-    g_shown.assign(cells, Cell{kNotShown, kNotShown});
     // Whatever of an earlier frame had not gone out is dropped; ST ends any
     // image the terminal was in the middle of.
     writer::drop();
     std::string& out = writer::frame();
     out = kEndImage;
-    if (g_graphics == Graphics::kitty) append_kitty_deletion(out);
+    g_mode->clear(out);
     out += kFrameEnds;
     g_clear = true;
     g_laid_out = true;
@@ -272,48 +201,44 @@ Colours colours_announced() {
     return Colours::palette_256;
 }
 
-}  // namespace
-
-bool open(Choice graphics, std::string& error) {
+desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     if (!::isatty(STDOUT_FILENO)) {
         error = "standard output is not a terminal: run bbs-intro in a terminal, without redirecting its output";
-        return false;
+        return desktop::Opened::failed;
     }
     if (!::isatty(STDIN_FILENO)) {
         error = "standard input is not a terminal: bbs-intro ends on a key, so run it without redirecting its input";
-        return false;
+        return desktop::Opened::failed;
     }
     int cols = 0, rows = 0;
     if (!terminal_size(cols, rows)) {
         error = "cannot read the terminal's size: run bbs-intro in a terminal window or over ssh -t";
-        return false;
+        return desktop::Opened::failed;
     }
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) {
         error = "the terminal is a dumb one (TERM=dumb): it cannot show colours or move the cursor; "
                 "run bbs-intro in a terminal that can, such as xterm";
-        return false;
+        return desktop::Opened::failed;
     }
     if (cols < kMinCols || rows < kMinRows) {
         error = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
                 " cells, too small: bbs-intro needs at least 40 x 12; enlarge it and try again";
-        return false;
+        return desktop::Opened::failed;
     }
     if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) {
         error = std::string("cannot read the terminal's settings (") + std::strerror(errno) +
                 "): run bbs-intro in a terminal";
-        return false;
+        return desktop::Opened::failed;
     }
 
     g_colours = colours_announced();
     writer::open(STDOUT_FILENO);
     g_typed.clear();
-    g_images_shown = 0;
+    g_mode_chosen = 0;
     g_leave_text = std::string(kEndImage) + kLeave;
-    g_leave_images = kEndImage;
-    append_kitty_deletion(g_leave_images);
-    g_leave_images += kLeave;
-    install_handlers();
+    g_open = 1;
+    signals::install({.restore = restore, .take_back = take_back, .job_control = true});
 
     // Raw mode: every key reaches us as it is typed, Ctrl+C included, with no
     // echo and no signal.
@@ -322,28 +247,30 @@ bool open(Choice graphics, std::string& error) {
     g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     g_raw.c_cc[VMIN] = 1;
     g_raw.c_cc[VTIME] = 0;
-    g_continued = 0;
+    signals::take_continued();
     g_active = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
-    g_graphics = choose_mode(graphics, cols, rows);
-    g_images_shown = g_graphics == Graphics::kitty;
+    g_mode = &mode_for(choose_mode(settings.graphics, cols, rows));
+    // Made before it is used: until then restore() writes g_leave_text.
+    g_leave_mode = kEndImage;
+    g_mode->clear(g_leave_mode);
+    g_leave_mode += kLeave;
+    g_mode_chosen = 1;
     take_over();
 
     g_laid_out = false;
-    return true;
+    return desktop::Opened::ok;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
-    if (g_continued) {  // back from a stop: the terminal is ours again
-        g_continued = 0;
+    if (signals::take_continued()) {  // back from a stop: the terminal is ours again
         take_over();
         g_laid_out = false;
     }
     if (!g_active) return;
-    if (g_resized || !g_laid_out) {
-        g_resized = 0;
+    if (signals::take_resized() || !g_laid_out) {
         lay_out();
     } else if (!writer::ready()) {
         return;  // still taking in an earlier frame: this one is skipped
@@ -356,20 +283,7 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
         g_clear = false;
     }
     const std::size_t content = out.size();
-    switch (g_drawing) {
-        case Graphics::sixel:
-            encode_sixel(screen, colours, g_sixel, out);
-            break;
-        case Graphics::kitty:
-            encode_kitty(screen, colours, g_kitty, g_kitty_turn, out);
-            g_kitty_turn = 1 - g_kitty_turn;
-            break;
-        case Graphics::blocks:
-            reduce_picture(screen, colours, g_layout.width, 2 * g_layout.height, g_pixels.data());
-            make_cells(g_pixels.data(), g_layout, g_colours, g_next.data());
-            compose_changes(g_layout, g_colours, g_next.data(), g_shown.data(), out);
-            break;
-    }
+    g_drawing->encode(screen, colours, out);
     if (out.size() == content && content == before + sizeof kFrameBegins - 1) {
         out.resize(before);  // nothing changed: nothing to send
     } else {
@@ -425,8 +339,14 @@ void read_key() {
 }
 
 void close() {
+    g_open = 0;
     restore();
     writer::close();
+    signals::uninstall();
 }
+
+}  // namespace
+
+extern const desktop::Device device{"terminal", open, show, key_waiting, read_key, close};
 
 }  // namespace terminal

@@ -22,7 +22,6 @@
 // poll the window is closed and the process ends with 128 + the signal.
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +29,7 @@
 #include "platform/desktop/devices.h"
 #include "platform/desktop/window/scaler.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/signals.h"
 
 namespace window {
 namespace {
@@ -43,26 +43,7 @@ bool g_sdl_started = false;
 
 unsigned g_keys = 0;  // keystrokes waiting
 
-volatile std::sig_atomic_t g_signal = 0;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_old_actions[3];
-bool g_handlers_installed = false;
-
-void on_signal(int sig) { g_signal = sig; }
-
-void install_handlers() {
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_old_actions[i]);
-    g_handlers_installed = true;
-}
-
-void restore_handlers() {
-    if (!g_handlers_installed) return;
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
-    g_handlers_installed = false;
-}
+void close();
 
 // Whether a key, pressed on its own, would put a keystroke into the buffer.
 bool makes_keystroke(SDL_Scancode key) {
@@ -113,12 +94,7 @@ void handle(const SDL_Event& event) {
 void poll() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
-    if (g_signal != 0) {
-        const int sig = g_signal;
-        g_signal = 0;
-        close();
-        std::exit(128 + sig);
-    }
+    if (signals::requested() != 0) close();  // which ends the process
 }
 
 // Draws the frame into the window's pixels and sends the picture (the whole
@@ -163,10 +139,9 @@ void draw(const std::uint8_t* screen, const std::uint32_t* colours) {
     }
 }
 
-}  // namespace
-
-Opened open(bool full_screen, std::string& error) {
-    install_handlers();
+desktop::Opened open(const desktop::Settings& settings, std::string& error) {
+    const bool full_screen = settings.full_screen;
+    signals::install({.note_requests = true});
     // The intro handles its own signals; SDL would turn SIGINT into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only drivers that show something; SDL would fall back to an invisible
@@ -181,7 +156,7 @@ Opened open(bool full_screen, std::string& error) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = why_no_display();
         close();
-        return Opened::no_display;
+        return desktop::Opened::unavailable;
     }
     g_sdl_started = true;
     // X11 shows the window's pixels itself (MIT-SHM); without this SDL would
@@ -206,7 +181,7 @@ Opened open(bool full_screen, std::string& error) {
         error = full_screen ? failure("cannot go full screen", "try bbs-intro --window")
                             : failure("cannot open a 960 x 720 window", "check the display's settings");
         close();
-        return Opened::failed;
+        return desktop::Opened::failed;
     }
     SDL_SetWindowMinimumSize(g_window, intro::kWidth, intro::kWidth * 3 / 4);
 
@@ -214,7 +189,7 @@ Opened open(bool full_screen, std::string& error) {
     if (surface == nullptr) {
         error = failure("cannot draw in the window", "update the graphics driver, or try SDL_FRAMEBUFFER_ACCELERATION=1");
         close();
-        return Opened::failed;
+        return desktop::Opened::failed;
     }
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(g_window);
@@ -222,7 +197,7 @@ Opened open(bool full_screen, std::string& error) {
     g_keys = 0;
 
     if (full_screen) SDL_ShowCursor(SDL_DISABLE);
-    return Opened::ok;
+    return desktop::Opened::ok;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
@@ -249,13 +224,14 @@ void close() {
     g_window = nullptr;
     if (g_sdl_started) SDL_Quit();
     g_sdl_started = false;
-    restore_handlers();
-    // A signal that came while the device was opening or closing still counts.
-    if (g_signal != 0) {
-        const int sig = g_signal;
-        g_signal = 0;
-        std::exit(128 + sig);
-    }
+    signals::uninstall();
+    // A signal noted while the device was open, or while it was opening or
+    // closing, ends the process with its status.
+    if (signals::requested() != 0) std::exit(128 + signals::requested());
 }
+
+}  // namespace
+
+extern const desktop::Device device{"window", open, show, key_waiting, read_key, close};
 
 }  // namespace window

@@ -26,7 +26,7 @@
 // The core is linked whole, platform functions included; nothing here calls
 // them, so the memory PC's hooks have nothing to do.
 namespace memory_pc {
-void on_poll() {}
+void show_frame_and_poll() {}
 void on_read_key() {}
 void on_exit(std::uint8_t code) { std::exit(code); }
 }  // namespace memory_pc

@@ -429,6 +429,22 @@ class Signals(TmuxCase):
                 self.assertEqual(self.ended(), (128 + sig, "same"))
                 self.assert_terminal_back()
 
+    def test_a_crash_gives_the_terminal_back_and_the_crash_ends_it(self):
+        # SIGSEGV, as a fault raises it: the settings (echo, canonical input:
+        # run.sh's tty=same), the cursor and the normal screen come back, and
+        # the signal itself ends the process, which an exit with 139 would
+        # not: a wrapper waits for bbs-intro and says how it ended.
+        wrapper = ("import subprocess, sys; p = subprocess.Popen(sys.argv[1:]); "
+                   "open('crash.pid', 'w').write(str(p.pid)); p.wait(); "
+                   "print('ended-by', 'signal %d' % -p.returncode if p.returncode < 0 else 'exit')")
+        self.tmux.type_line("printf '\\033[H\\033[2J\\033[3J'")
+        self.tmux.type_line('./run.sh %s python3 -c "%s" ./bbs-intro --terminal' % (self.run_id, wrapper))
+        self.tmux.wait_for("the alternate screen", lambda: self.tmux.show("#{alternate_on}") == "1")
+        pid = int(self.tmux.wait_for("the pid file", lambda: read_text(os.path.join(self.dir, "crash.pid"))))
+        os.kill(pid, signal.SIGSEGV)
+        self.assertEqual(self.ended(), (0, "same"))
+        self.assert_terminal_back()
+        self.assertRegex(self.tmux.pane(False), r"(?m)^ended-by signal %d$" % signal.SIGSEGV)
 
     def test_a_closed_pane_ends_it_as_sighup_does(self):
         # The pane's shell survives the hang-up to report the status; only

@@ -1,0 +1,47 @@
+// platform/desktop/terminal/modes.h - the ways the terminal device draws a frame.
+//
+// Each mode is one entry, defined beside its encoder (blocks.cpp, sixel.cpp,
+// kitty.cpp); mode_for() finds the entry of a Graphics value in one table
+// (modes.cpp), so that a new mode is its file and one line there. The
+// terminal device keeps the terminal's state (raw mode, the writer, the
+// screen it clears); a mode keeps only what its pictures need.
+//
+//   lay_out  fits the picture to the terminal; false where it does not fit,
+//            and half blocks stand in until it does
+//   encode   appends the frame; nothing when it would change nothing
+//   clear    appends what takes the mode's images off the screen (before a
+//            new layout, and as the terminal is given back); nothing for a
+//            mode that draws with characters alone
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/desktop/terminal/detect.h"
+#include "platform/desktop/terminal/output.h"
+
+namespace terminal {
+
+// The terminal's text area: cols x rows cells of cell_width x cell_height
+// pixels (all >= 1), and the colours its characters take.
+struct Area {
+    int cols = 0, rows = 0;
+    int cell_width = 0, cell_height = 0;
+    Colours colours = Colours::palette_256;
+};
+
+struct Mode {
+    Graphics graphics;
+    bool (*lay_out)(const Area& area);
+    void (*encode)(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out);
+    void (*clear)(std::string& out);
+};
+
+extern const Mode kBlocksMode;  // blocks.cpp
+extern const Mode kSixelMode;   // sixel.cpp
+extern const Mode kKittyMode;   // kitty.cpp
+
+// The entry of `graphics`.
+const Mode& mode_for(Graphics graphics);
+
+}  // namespace terminal

@@ -1,0 +1,55 @@
+// platform/shared/signals.h - every signal that bbs-intro and bbs-intro-capture handle, in one place.
+//
+// One table (signals.cpp) lists the signals handled and how; install() sets
+// the handlers a program asks for, keeping each signal's previous action,
+// and uninstall() puts those actions back. What a signal does:
+//
+//   requests     SIGINT, SIGTERM and SIGHUP, with `note_requests`: noted
+//                (requested()) for the program to end in its own way at its
+//                next look; the handler does nothing else
+//   ending       with a `restore` function, every signal whose default
+//                action ends the process (the requests too, unless noted,
+//                and the real-time signals): restore() gives the device
+//                back, then the signal ends the process by its default
+//                action, so the shell sees 128 + its number. The handlers
+//                run on an alternate stack, so that a crash (SIGSEGV, SIGBUS,
+//                SIGFPE, SIGILL, SIGABRT), even one that ran out of stack,
+//                still gives the device back
+//   job control  with `job_control`: SIGTSTP gives the device back
+//                (restore) and stops the process as SIGTSTP would; once it is
+//                continued, take_back() takes the device again. SIGCONT and
+//                SIGWINCH are noted (take_continued(), take_resized())
+//
+// restore and take_back run inside signal handlers: they may only call
+// async-signal-safe functions (tcsetattr, write(2), poll), and restore must
+// do nothing when the device is already given back.
+#pragma once
+
+namespace signals {
+
+struct Setup {
+    void (*restore)() = nullptr;    // gives the device back; nullptr: ending signals keep their actions
+    void (*take_back)() = nullptr;  // takes it again after a stop
+    bool note_requests = false;
+    bool job_control = false;
+};
+
+// Sets the handlers `setup` asks for; once per program until uninstall().
+void install(const Setup& setup);
+
+// Puts back every action that install() replaced, and the alternate stack.
+// What was noted stays noted.
+void uninstall();
+
+// The request signal noted last (SIGINT, SIGTERM or SIGHUP), 0 when none.
+int requested();
+
+// Whether SIGWINCH or SIGCONT came since the last call; each call clears it.
+bool take_resized();
+bool take_continued();
+
+// Gives the device back and ends the process as `sig`'s default action does
+// (128 + sig where that action would not end it). Async-signal-safe.
+[[noreturn]] void end_by(int sig);
+
+}  // namespace signals
