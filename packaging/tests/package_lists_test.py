@@ -67,6 +67,7 @@ class PackageLists(unittest.TestCase):
     def test_each_script_asks_for_its_own_lists(self):
         for command, lists in [(['scripts/install-deps', 'run'], ['run']),
                                (['scripts/install-deps', 'web', 'package'], ['web', 'package']),
+                               (['scripts/install-screensaver'], ['run']),
                                (['scripts/serve-web'], ['web']),
                                (['scripts/install-deps'], [os.path.splitext(n)[0] for n in
                                                            os.listdir(os.path.join(SOURCE, 'scripts', 'packages'))])]:
