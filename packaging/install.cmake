@@ -20,20 +20,26 @@ endif()
 
 # Installs TARGET into bin/ and, with INTRO_MAN_PAGES, its manual page in
 # section 1, made by help2man from the program's own --help and --version.
-# SUMMARY is the page's one-line description.
+# SUMMARY is the page's one-line description. Both belong to the install
+# component TARGET, so that a build of one program installs it alone
+# (cmake --install BUILD --component TARGET); the package holds them all.
 function(intro_install_program target summary)
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${target})
   if(NOT INTRO_MAN_PAGES)
     return()
   endif()
-  set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
+  set(page "${CMAKE_CURRENT_BINARY_DIR}/${target}.1")
+  # help2man runs the program through the shell, unquoted: it is given a
+  # path without spaces, relative to the program's own folder.
   add_custom_command(
-    OUTPUT ${page}.gz
-    COMMAND ${INTRO_HELP2MAN} --no-info --section=1 --name=${summary} --output=${page} $<TARGET_FILE:${target}>
-    COMMAND ${INTRO_GZIP} -9nf ${page}
+    OUTPUT "${page}.gz"
+    COMMAND "${INTRO_HELP2MAN}" --no-info --section=1 "--name=${summary}" "--output=${page}"
+      "./$<TARGET_FILE_NAME:${target}>"
+    COMMAND "${INTRO_GZIP}" -9nf "${page}"
+    WORKING_DIRECTORY "$<TARGET_FILE_DIR:${target}>"
     DEPENDS ${target}
     COMMENT "Making the manual page ${target}.1 from ${target} --help"
     VERBATIM)
-  add_custom_target(${target}-man ALL DEPENDS ${page}.gz)
-  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(${target}-man ALL DEPENDS "${page}.gz")
+  install(FILES "${page}.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${target})
 endfunction()

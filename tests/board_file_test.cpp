@@ -18,6 +18,7 @@
 #include "platform/shared/board_file.h"
 #include "platform/shared/cp437.h"
 #include "tests/reference/render_relief_plain.h"
+#include "tests/shell.h"
 #include "tests/tables.h"
 #include "text/pages.h"
 #include "text/text_line.h"
@@ -216,7 +217,7 @@ protected:
     // own folder, since the tests run side by side.
     Outcome capture(const std::string& args) const {
         const std::string err = path("capture.err");
-        const int raw = std::system((std::string(CAPTURE_TOOL) + " " + args + " 2>" + err).c_str());
+        const int raw = std::system((shell_quoted(CAPTURE_TOOL) + " " + args + " 2>" + err).c_str());
         std::ifstream in(err);
         Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
         fs::remove(err);
@@ -288,7 +289,8 @@ const std::vector<Row>& made_rows() {
 }
 
 TEST_F(BoardScreens, MadeBoardStandsWhereThePagesPutIt) {
-    const Outcome o = capture("--board " PROJECT_DIR "/tests/fixtures/made_board.toml --frames 64 " + path("m.raw"));
+    const Outcome o =
+        capture("--board " + shell_quoted(PROJECT_DIR "/tests/fixtures/made_board.toml") + " --frames 64 " + path("m.raw"));
     ASSERT_EQ(o.status, 0) << o.err;
     std::ifstream in(path("m.raw"), std::ios::binary);
     const std::vector<std::uint8_t> raw{std::istreambuf_iterator<char>(in), {}};

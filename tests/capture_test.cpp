@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "tests/shell.h"
 #include "tools/capture/files.h"
 
 namespace {
@@ -40,7 +41,7 @@ protected:
     // The tool with `args`, stopped after 20 seconds; or `command` instead.
     Outcome run(const std::string& args, std::string command = "") {
         const std::string out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        if (command.empty()) command = std::string("timeout 20 ") + CAPTURE_TOOL + " " + args;
+        if (command.empty()) command = "timeout 20 " + shell_quoted(CAPTURE_TOOL) + " " + args;
         command += " >" + out + " 2>" + err;
         const int raw = std::system(command.c_str());
         Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
@@ -252,10 +253,10 @@ TEST_F(Capture, AFullDiskIsOneLineWithTheSystemsReason) {
     fs::create_directory(full);
     for (const std::string name : {"out.raw", "b.png"}) {
         SCOPED_TRACE(name);
-        const std::string script = "mount -t tmpfs -o size=64k tmpfs " + full + " || exit 99; " + CAPTURE_TOOL +
-                                   " --frames 20 " + full + "/" + name + "; rc=$?; ls -A " + full + " >" +
-                                   path("left.txt") + "; exit $rc";
-        const Outcome o = run("", "unshare --map-root-user --mount sh -c '" + script + "'");
+        const std::string script = "mount -t tmpfs -o size=64k tmpfs " + full + " || exit 99; " +
+                                   shell_quoted(CAPTURE_TOOL) + " --frames 20 " + full + "/" + name +
+                                   "; rc=$?; ls -A " + full + " >" + path("left.txt") + "; exit $rc";
+        const Outcome o = run("", "unshare --map-root-user --mount sh -c " + shell_quoted(script));
         EXPECT_EQ(o.status, 1);
         const std::string stem = full + "/" + name.substr(0, name.size() - 4);
         EXPECT_EQ(o.err.rfind("bbs-intro-capture: cannot write " + stem, 0), 0u) << o.err;
@@ -278,7 +279,7 @@ TEST_F(Capture, HelpAndVersion) {
 
     // A help that cannot be written is an error, not a success.
     const std::string err = path("err.txt");
-    const int raw = std::system((std::string(CAPTURE_TOOL) + " --help >/dev/full 2>" + err).c_str());
+    const int raw = std::system((shell_quoted(CAPTURE_TOOL) + " --help >/dev/full 2>" + err).c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
     EXPECT_EQ(slurp(err), "bbs-intro-capture: cannot write to standard output: No space left on device\n");
 }

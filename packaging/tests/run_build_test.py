@@ -25,7 +25,9 @@ def build_inputs(build):
     for depfile in glob.glob(os.path.join(build, '**', '*.d'), recursive=True):
         with open(depfile) as f:
             text = f.read().replace('\\\n', ' ')
-        files.update(os.path.normpath(w) for w in text.split()[1:] if w.startswith('/'))
+        # Words are split at spaces that no backslash escapes ("dir\ with\ space").
+        words = [w.replace('\\ ', ' ') for w in re.split(r'(?<!\\)\s+', text)[1:]]
+        files.update(os.path.normpath(w) for w in words if w.startswith('/'))
     for link in glob.glob(os.path.join(build, '**', 'link.txt'), recursive=True):
         with open(link) as f:
             files.update(os.path.normpath(w) for w in f.read().split() if w.startswith('/') and '.so' in w)
