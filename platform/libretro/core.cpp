@@ -15,8 +15,9 @@
 // that does not fit is refused with its one line through the frontend's
 // message interface.
 //
-// This file includes the frontend's libretro.h; it is the only one that
-// does. The core itself knows nothing of it.
+// Only this host includes the frontend's libretro.h; the core knows nothing
+// of it. The shared library shows the frontend the retro_* entry points alone
+// (exports.map).
 #include <libretro.h>
 
 #include <csetjmp>
@@ -49,11 +50,11 @@ retro_log_printf_t g_log;
 
 enum class Run { none, running, ended };
 Run g_run = Run::none;
-std::jmp_buf g_exit;             // exit_to_dos leaves the intro with a longjmp here
+std::jmp_buf g_exit;                    // exit_to_dos leaves the intro with a longjmp here
 std::uint32_t g_frame[intro::kPixels];  // the frame last shown, XRGB8888
-std::uint64_t g_passes;          // passes run since the intro started
-std::uint16_t g_buttons;         // the first pad's buttons down at the last poll
-bool g_buttons_known;            // false until the first poll after a start
+std::uint64_t g_passes;                 // passes run since the intro started
+std::uint16_t g_buttons;                // the first pad's buttons down at the last poll
+bool g_buttons_known;                   // false until the first poll after a start
 
 void write_log(retro_log_level level, const char* format, ...) {
     va_list args;
