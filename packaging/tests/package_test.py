@@ -14,6 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+MULTIARCH = subprocess.run(['dpkg-architecture', '-qDEB_HOST_MULTIARCH'], capture_output=True, text=True,
+                           check=True).stdout.strip()
+
 # Every file the package holds, with its mode. A new program or data file
 # adds its line here.
 EXPECTED_FILES = {
@@ -28,6 +31,9 @@ EXPECTED_FILES = {
     './usr/share/bbs-intro/web/intro.js': 0o644,
     './usr/share/bbs-intro/web/intro.wasm': 0o644,
     './usr/share/xscreensaver/config/bbs-intro.xml': 0o644,
+    # The libretro core and its info file, where Debian's RetroArch looks.
+    './usr/lib/%s/libretro/bbs_intro_libretro.so' % MULTIARCH: 0o644,
+    './usr/share/libretro/info/bbs_intro_libretro.info': 0o644,
     './usr/share/doc/bbs-intro/copyright': 0o644,
     './usr/share/doc/bbs-intro/changelog.gz': 0o644,
 }
@@ -73,6 +79,19 @@ def check_files(deb):
     check(not extra, f'no other file ({extra})')
 
 
+def check_retroarch_finds_the_core():
+    """The core and its info file stand where Debian's RetroArch looks."""
+    if not os.path.exists('/etc/retroarch.cfg'):
+        print('skipped: no /etc/retroarch.cfg (scripts/install-deps libretro-test installs RetroArch)')
+        return
+    with open('/etc/retroarch.cfg') as f:
+        config = dict(re.findall(r'^(\w+) = "(.*)"$', f.read(), re.M))
+    for key, path in (('libretro_directory', '/usr/lib/%s/libretro/bbs_intro_libretro.so' % MULTIARCH),
+                      ('libretro_info_path', '/usr/share/libretro/info/bbs_intro_libretro.info')):
+        folder = config.get(key, '').rstrip('/')
+        check(folder == os.path.dirname(path), f'{key} of /etc/retroarch.cfg holds {path} (is {folder!r})')
+
+
 def check_man_pages(deb):
     """Each page names every option and line of its program's --help, and its licence."""
     with tempfile.TemporaryDirectory() as root:
@@ -116,6 +135,7 @@ def main():
     deb, version = sys.argv[1], sys.argv[2]
     check_control(deb, version)
     check_files(deb)
+    check_retroarch_finds_the_core()
     check_man_pages(deb)
     check_lintian(deb)
     return 1 if failures else 0
