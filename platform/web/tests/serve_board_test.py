@@ -6,7 +6,6 @@ command is given, is served as /board.toml beside the built page, and edited
 it is served afresh; a FILE that is not a readable file is refused with one
 line and status 2 before anything is built or served.
 """
-import http.client
 import os
 import re
 import subprocess
@@ -14,17 +13,11 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import processes  # noqa: E402  (the helpers the tests share)
+from support.web import get  # noqa: E402
+
 SERVE_WEB = SITE = None
-
-
-def get(port, path):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-    try:
-        connection.request("GET", path)
-        response = connection.getresponse()
-        return response.status, response.read()
-    finally:
-        connection.close()
 
 
 class ServeBoard(unittest.TestCase):
@@ -38,9 +31,7 @@ class ServeBoard(unittest.TestCase):
             f.write('name = "NIGHTOWL"\n')
         server = subprocess.Popen([SERVE_WEB, "--board", "my board.toml", "0"], cwd=self.dir.name,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(server.wait)
-        self.addCleanup(server.kill)
-        self.addCleanup(server.stdout.close)
+        self.addCleanup(processes.stop, server)
         line = server.stdout.readline()
         m = re.fullmatch(r"serve-web: the intro is at http://localhost:(\d+)/ \(Ctrl\+C stops\)\n", line)
         self.assertTrue(m, line)

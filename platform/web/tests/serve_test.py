@@ -4,13 +4,16 @@
 Usage: serve_test.py SERVE_PY. Port 0 must print the port really bound, and a
 request the file system cannot name must get an answer, not a traceback.
 """
-import http.client
 import os
 import re
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import processes  # noqa: E402  (the helpers the tests share)
+from support.web import get  # noqa: E402
 
 SERVE = None
 
@@ -24,20 +27,8 @@ class Serve(unittest.TestCase):
                                        stderr=subprocess.PIPE, text=True)
 
     def tearDown(self):
-        self.server.kill()
-        self.server.wait()
-        self.server.stdout.close()
-        self.server.stderr.close()
+        processes.stop(self.server)
         self.site.cleanup()
-
-    def get(self, port, path):
-        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-        try:
-            connection.request("GET", path)
-            response = connection.getresponse()
-            return response.status, response.read()
-        finally:
-            connection.close()
 
     def test_port_0_prints_the_port_bound_and_bad_paths_get_an_answer(self):
         line = self.server.stdout.readline()
@@ -45,11 +36,11 @@ class Serve(unittest.TestCase):
         self.assertTrue(m, line)
         port = int(m.group(1))
         self.assertNotEqual(port, 0)
-        self.assertEqual(self.get(port, "/"), (200, b"<p>page</p>"))
+        self.assertEqual(get(port, "/"), (200, b"<p>page</p>"))
         for path in ("/%00", "/index.html%00", "/%00/x"):
             with self.subTest(path=path):
-                self.assertEqual(self.get(port, path)[0], 400)
-        self.assertEqual(self.get(port, "/"), (200, b"<p>page</p>"), "the server still serves")
+                self.assertEqual(get(port, path)[0], 400)
+        self.assertEqual(get(port, "/"), (200, b"<p>page</p>"), "the server still serves")
         self.server.kill()
         self.assertNotIn("Traceback", self.server.stderr.read())
 
