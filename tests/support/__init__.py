@@ -7,6 +7,7 @@
   headless   the intro's colour table and the screens bbs-intro-capture
              makes, and the check that a screenshot shows one of them
   png        writing a picture for a person to look at
+  script     the command line of a test script
   dosbox     DOS programs in DOSBox: drive, RUN.BAT, configuration, run
   web        one GET request to a local server
 

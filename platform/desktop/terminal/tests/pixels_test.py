@@ -33,7 +33,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
-from support import headless, png, processes, xvfb  # noqa: E402  (the helpers the tests share)
+from support import headless, png, processes, script, xvfb  # noqa: E402  (the helpers the tests share)
 from support.processes import read_text  # noqa: E402
 
 BBS_INTRO = CAPTURE = SAVE = None
@@ -354,10 +354,5 @@ class RealTerminals(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    BBS_INTRO, CAPTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    rest = sys.argv[3:]
-    if rest[:1] == ["--save"]:
-        SAVE, rest = os.path.abspath(rest[1]), rest[2:]
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    (BBS_INTRO, CAPTURE), SAVE, argv = script.arguments(__doc__, 2, "--save")
+    unittest.main(argv=argv, verbosity=2)

@@ -28,7 +28,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
-from support import headless, png, processes  # noqa: E402  (the helpers the tests share)
+from support import headless, png, processes, script  # noqa: E402  (the helpers the tests share)
 from support.processes import read_text  # noqa: E402
 
 BBS_INTRO = CAPTURE = SAVE_PANES = None
@@ -567,11 +567,6 @@ class NotATerminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    BBS_INTRO, CAPTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    rest = sys.argv[3:]
-    if rest[:1] == ["--save-panes"]:
-        SAVE_PANES, rest = os.path.abspath(rest[1]), rest[2:]
+    (BBS_INTRO, CAPTURE), SAVE_PANES, argv = script.arguments(__doc__, 2, "--save-panes")
     processes.skip_unless_installed("tmux")
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(argv=argv, verbosity=2)
