@@ -20,7 +20,7 @@ import sys
 import tempfile
 import unittest
 
-from support import headless, processes  # the helpers the tests share, beside this file
+from support import headless, processes  # tests/support: what the tests share
 
 CAPTURE = None
 

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
-from support.dosbox import run_batch  # noqa: E402  (the helpers the tests share)
+from support.dosbox import run_batch  # noqa: E402  (tests/support: what the tests share)
 from support.processes import fail, read_text  # noqa: E402
 
 TOOL = "bench-dos"

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
-from support import dosbox, processes, xvfb  # noqa: E402  (the helpers the tests share)
+from support import dosbox, processes, xvfb  # noqa: E402  (tests/support: what the tests share)
 from support.headless import PERIOD  # noqa: E402
 
 TOOL = "dosbox_test"

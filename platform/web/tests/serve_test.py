@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
-from support import processes  # noqa: E402  (the helpers the tests share)
+from support import processes  # noqa: E402  (tests/support: what the tests share)
 from support.web import get  # noqa: E402
 
 SERVE = None

@@ -23,7 +23,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
-from support import processes, xvfb  # noqa: E402  (the helpers the tests share)
+from support import processes, xvfb  # noqa: E402  (tests/support: what the tests share)
 from support.headless import FrameMatching, capture, picture_rect  # noqa: E402
 
 INTRO = CAPTURE = FOREIGN_WINDOW = None

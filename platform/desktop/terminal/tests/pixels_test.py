@@ -33,7 +33,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
-from support import headless, png, processes, script, xvfb  # noqa: E402  (the helpers the tests share)
+from support import headless, png, processes, script, xvfb  # noqa: E402  (tests/support: what the tests share)
 from support.processes import read_text  # noqa: E402
 
 BBS_INTRO = CAPTURE = SAVE = None
