@@ -18,11 +18,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
+from support import headless, processes  # tests/support: what the tests share
+
 CAPTURE = None
-SKIP = 77
 
 RATE = "125875/1796"  # 25175000 / (800 x 449), reduced
 FIRST, COUNT = 60, 10  # frames 60 to 69 take in the turn to page 2 at 64
@@ -43,10 +43,8 @@ MP4_MAX_COLOUR_ERROR = 4.0
 
 
 def palette():
-    """The colour table by the intro's rule, 6-bit levels scaled to 8 bits."""
-    table = [(4 * (e >> 4), 4 * (e >> 4), 4 * (e & 15)) for e in range(254)]
-    table += [(16, 16, 16), (63, 63, 63)]
-    return [bytes((v * 255 + 31) // 63 for v in rgb) for rgb in table]
+    """The colour table, each entry as 3 bytes r, g, b."""
+    return [bytes(rgb) for rgb in headless.palette()]
 
 
 def run(*args, stdout=subprocess.PIPE, **kwargs):
@@ -116,12 +114,7 @@ class Video(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="intro-video-")
-        raw = os.path.join(cls.dir, "screens.raw")
-        subprocess.run([CAPTURE, "--first", str(FIRST), "--frames", str(COUNT), raw], check=True)
-        with open(raw, "rb") as f:
-            data = f.read()
-        os.remove(raw)
-        cls.screens = [data[i:i + W * H] for i in range(0, len(data), W * H)]
+        cls.screens = headless.capture(CAPTURE, FIRST, COUNT)
         colours = palette()
         cls.pictures = [b"".join(colours[i] for i in screen) for screen in cls.screens]
 
@@ -274,17 +267,13 @@ class Video(unittest.TestCase):
                                 stderr=subprocess.PIPE)
         try:
             # Wait until the encoder has written something, then interrupt.
-            deadline = time.monotonic() + 30
-            while time.monotonic() < deadline and not any(
-                    os.path.getsize(os.path.join(folder, f)) > 0 for f in os.listdir(folder)):
-                time.sleep(0.05)
+            processes.until(lambda: any(os.path.getsize(os.path.join(folder, f)) > 0 for f in os.listdir(folder)),
+                            30, 0.05)
             self.assertIsNone(tool.poll(), "finished before it could be interrupted")
             tool.send_signal(signal.SIGINT)
             _, err = tool.communicate(timeout=30)
         finally:
-            if tool.poll() is None:
-                tool.kill()
-                tool.wait()
+            processes.stop(tool)
         self.assertEqual(tool.returncode, 128 + signal.SIGINT)
         self.assertIn(b"interrupted", err)
         self.assertNothingLeft(folder)
@@ -296,9 +285,7 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     CAPTURE = sys.argv.pop(1)
-    if not (shutil.which("ffmpeg") and shutil.which("ffprobe")):
-        print("skipped: ffmpeg or ffprobe is missing (scripts/install-deps installs them)")
-        sys.exit(SKIP)
+    processes.skip_unless_installed("ffmpeg", "ffprobe")
     unittest.main(verbosity=2)
 
 

@@ -14,8 +14,9 @@ import re
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from dosbox_batch import fail, run_batch  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support.dosbox import run_batch  # noqa: E402  (tests/support: what the tests share)
+from support.processes import fail, read_text  # noqa: E402
 
 TOOL = "bench-dos"
 LINE = re.compile(r"BBSBENCH: (\d+) frames in (\d+) ticks, ([\d.]+) frames/s")
@@ -25,8 +26,7 @@ TICK_HZ = 1193182 / 65536
 def measure(com, cycles):
     with tempfile.TemporaryDirectory(prefix="bbsbench-") as work:
         drive = run_batch(TOOL, work, [com], ["BBSBENCH.COM > OUT.TXT"], "fixed %d" % cycles, 600)
-        path = os.path.join(drive, "OUT.TXT")
-        text = open(path, "rb").read().decode("ascii", "replace") if os.path.exists(path) else ""
+        text = read_text(os.path.join(drive, "OUT.TXT"))
     m = LINE.search(text)
     if not m:
         fail(TOOL, "BBSBENCH.COM at %d cycles printed %r, not its line" % (cycles, text))

@@ -15,8 +15,9 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_batch import fail, run_batch  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support.dosbox import run_batch  # noqa: E402  (tests/support: what the tests share)
+from support.processes import fail, read_text  # noqa: E402
 
 TOOL = "dosbox_crc_test"
 
@@ -30,8 +31,7 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="bbscheck-") as work:
         drive = run_batch(TOOL, work, [args.com], ["BBSCHECK.COM > OUT.TXT"], "max", 240)
-        out = os.path.join(drive, "OUT.TXT")
-        said = open(out, "rb").read().decode("ascii", "replace").strip() if os.path.exists(out) else ""
+        said = read_text(os.path.join(drive, "OUT.TXT"))
         crcs = os.path.join(drive, "FRAMES.CRC")
         if not os.path.exists(crcs):
             fail(TOOL, "BBSCHECK.COM wrote no FRAMES.CRC; it said %r" % said)

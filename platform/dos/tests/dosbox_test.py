@@ -22,12 +22,15 @@ import sys
 import tempfile
 import time
 
-FULL_CYCLE = 1920  # lights: 120 frames a lap; pages: 128 frames; the screens repeat
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import dosbox, processes, xvfb  # noqa: E402  (tests/support: what the tests share)
+from support.headless import PERIOD  # noqa: E402
+
+TOOL = "dosbox_test"
 
 
 def fail(message):
-    print("dosbox_test: FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
+    processes.fail(TOOL, message)
 
 
 def png_size(path):
@@ -39,54 +42,21 @@ def png_size(path):
 
 
 def wait_for(what, predicate, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    fail("timed out after %d s waiting for %s" % (seconds, what))
+    value = processes.until(predicate, seconds)
+    if not value:
+        fail("timed out after %d s waiting for %s" % (seconds, what))
+    return value
 
 
-def batch(program_line):
-    lines = ["@echo off", program_line,
-             "if errorlevel 3 goto high", "if errorlevel 2 goto two", "if errorlevel 1 goto one",
-             "echo 0 > RESULT.TXT", "goto done",
-             ":one", "echo 1 > RESULT.TXT", "goto done",
-             ":two", "echo 2 > RESULT.TXT", "goto done",
-             ":high", "echo 3 or more > RESULT.TXT",
-             ":done"]
-    return "\r\n".join(lines) + "\r\n"
-
-
-CONFIG = """[sdl]
-fullscreen=false
-output=surface
-autolock=false
-waitonerror=false
-priority=normal,normal
-[dosbox]
-machine=vgaonly
-captures={captures}
-[render]
-frameskip=0
-aspect=false
-scaler=none
-[cpu]
-core=normal
-cputype=386
-cycles=fixed 40000
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[dos]
-ems=false
-[autoexec]
-mount c "{drive}"
-c:
-RUN.BAT
-"""
+def batch(program_lines):
+    """RUN.BAT's lines: the program, then its ERRORLEVEL into RESULT.TXT."""
+    return ["@echo off", *program_lines,
+            "if errorlevel 3 goto high", "if errorlevel 2 goto two", "if errorlevel 1 goto one",
+            "echo 0 > RESULT.TXT", "goto done",
+            ":one", "echo 1 > RESULT.TXT", "goto done",
+            ":two", "echo 2 > RESULT.TXT", "goto done",
+            ":high", "echo 3 or more > RESULT.TXT",
+            ":done"]
 
 
 class Session:
@@ -94,39 +64,24 @@ class Session:
 
     def __init__(self, work, drive, captures):
         self.work, self.captures = work, captures
-        self.procs = []
-        self.logs = []
-        read_fd, write_fd = os.pipe()
-        xvfb_log = open(os.path.join(work, "xvfb.log"), "wb")
-        self.logs.append(xvfb_log)
-        # -noreset: without it the server resets whenever its last client leaves,
-        # and a client that connects meanwhile (the next run) is turned away.
-        self.procs.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=xvfb_log, stderr=xvfb_log))
-        os.close(write_fd)
-        with os.fdopen(read_fd) as r:
-            number = r.readline().strip()
-        if not number:
+        self.dosbox = None
+        with open(os.path.join(work, "xvfb.log"), "wb") as xvfb_log:
+            try:
+                self.display = xvfb.Display("800x600", log=xvfb_log)
+            except RuntimeError:
+                fail("Xvfb did not start (see %s)" % os.path.join(work, "xvfb.log"))
+        self.env = self.display.env
+        try:
+            self.dosbox = dosbox.start(work, drive, "fixed 40000", display=self.display, captures=captures)
+            self.window = wait_for("the DOSBox window", self.find_window, 120)
+        except BaseException:
             self.stop()
-            fail("Xvfb did not start (see %s)" % os.path.join(work, "xvfb.log"))
-        self.env = dict(os.environ, DISPLAY=":" + number, HOME=work, SDL_AUDIODRIVER="dummy")
-        conf = os.path.join(work, "dosbox.conf")
-        with open(conf, "w") as f:
-            f.write(CONFIG.format(captures=captures, drive=drive))
-        dosbox_log = open(os.path.join(work, "dosbox.log"), "wb")
-        self.logs.append(dosbox_log)
-        self.procs.append(subprocess.Popen(["dosbox", "-conf", conf], env=self.env, cwd=work,
-                                           stdin=subprocess.DEVNULL, stdout=dosbox_log, stderr=dosbox_log))
-        self.window = wait_for("the DOSBox window", self.find_window, 120)
+            raise
 
     def find_window(self):
-        if self.procs[-1].poll() is not None:
+        if self.dosbox.poll() is not None:
             fail("DOSBox ended early (see %s)" % os.path.join(self.work, "dosbox.log"))
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "dosbox"], env=self.env,
-                             capture_output=True, text=True).stdout.split()
-        return out[0] if out else None
+        return self.display.find_window(klass="dosbox")
 
     def key(self, name):
         # The window takes the focus only once it is mapped; find it afresh,
@@ -142,13 +97,9 @@ class Session:
     def screenshot(self, name):
         # A key sent before DOSBox reads its keyboard is lost: send it again.
         before = set(glob.glob(os.path.join(self.captures, "*.png")))
-        new = set()
         for attempt in range(10):
             self.key("ctrl+F5")
-            deadline = time.monotonic() + 2
-            while not new and time.monotonic() < deadline:
-                time.sleep(0.1)
-                new = set(glob.glob(os.path.join(self.captures, "*.png"))) - before
+            new = processes.until(lambda: set(glob.glob(os.path.join(self.captures, "*.png"))) - before, 2)
             if new:
                 break
         if not new:
@@ -161,24 +112,13 @@ class Session:
         return target
 
     def stop(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        for log in self.logs:
-            log.close()
+        if self.dosbox:
+            processes.stop(self.dosbox, grace=5)
+        self.display.close()
 
 
 def result(drive):
-    path = os.path.join(drive, "RESULT.TXT")
-    if not os.path.exists(path):
-        return None
-    text = open(path, "rb").read().decode("ascii", "replace").strip()
-    return text or None
+    return processes.read_text(os.path.join(drive, "RESULT.TXT")) or None
 
 
 def main():
@@ -196,22 +136,20 @@ def main():
 
     os.makedirs(args.out, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="bbsintro-dosbox-") as work:
-        drive = os.path.join(work, "c")
+        drive = dosbox.make_drive(work)
         captures = os.path.join(work, "captures")
-        os.makedirs(drive)
         os.makedirs(captures)
         shutil.copy(args.com, os.path.join(drive, "BBSINTRO.COM"))
-        line = "BBSINTRO.COM > OUT.TXT"
+        lines = ["BBSINTRO.COM > OUT.TXT"]
         if args.case == "low_memory":
-            line = "LOADFIX -500 > NUL\r\n" + line
-        with open(os.path.join(drive, "RUN.BAT"), "w", newline="") as f:
-            f.write(batch(line))
+            lines.insert(0, "LOADFIX -500 > NUL")
+        dosbox.write_batch(drive, batch(lines))
 
         frames = None
         if args.case == "run":
             frames = os.path.join(work, "frames.raw")
             board = ["--board", args.board] if args.board else []
-            subprocess.run([args.capture, *board, "--frames", str(FULL_CYCLE + 1), frames], check=True)
+            subprocess.run([args.capture, *board, "--frames", str(PERIOD + 1), frames], check=True)
 
         session = Session(work, drive, captures)
         try:

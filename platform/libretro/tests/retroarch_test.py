@@ -27,9 +27,10 @@ import unittest
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The virtual display and the intro's colour table, shared with the window's test.
-sys.path.insert(0, os.path.join(HERE, "..", "..", "desktop", "window", "tests"))
-from window_test import Display, palette  # noqa: E402
+# The virtual display and the intro's colour table (tests/support: what the tests share).
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
+from support.headless import palette  # noqa: E402
+from support.xvfb import Display  # noqa: E402
 
 CORE = INFO = CAPTURE = BOARD = None
 SKIP = 77

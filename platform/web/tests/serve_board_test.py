@@ -7,7 +7,6 @@ it is served afresh, whatever its modification time says; two servers side by
 side each serve their own FILE. A FILE that is not a readable file is refused
 with one line and status 2 before anything is built or served.
 """
-import http.client
 import os
 import re
 import subprocess
@@ -16,23 +15,11 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import processes  # noqa: E402  (tests/support: what the tests share)
+from support.web import get, request  # noqa: E402
+
 SERVE_WEB = SITE = None
-
-
-def request(port, path, headers=None):
-    """(status, headers, body) of one GET."""
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-    try:
-        connection.request("GET", path, headers=headers or {})
-        response = connection.getresponse()
-        return response.status, response.headers, response.read()
-    finally:
-        connection.close()
-
-
-def get(port, path):
-    status, _, body = request(port, path)
-    return status, body
 
 
 def validators(headers):
@@ -61,9 +48,7 @@ class ServeBoard(unittest.TestCase):
         """Starts scripts/serve-web --board BOARD on a free port; its port."""
         server = subprocess.Popen([SERVE_WEB, "--board", board, "0"], cwd=self.dir.name,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(server.wait)
-        self.addCleanup(server.kill)
-        self.addCleanup(server.stdout.close)
+        self.addCleanup(processes.stop, server)
         line = server.stdout.readline()
         m = re.fullmatch(r"serve-web: the intro is at http://localhost:(\d+)/ \(Ctrl\+C stops\)\n", line)
         self.assertTrue(m, line)

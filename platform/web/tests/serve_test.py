@@ -6,7 +6,6 @@ request the file system cannot name must get an answer, not a traceback. With
 --board the board file is /board.toml, validated by its bytes, and whatever
 is put in its place gets an answer, never a hung request.
 """
-import http.client
 import os
 import re
 import subprocess
@@ -14,18 +13,11 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import processes  # noqa: E402  (tests/support: what the tests share)
+from support.web import request  # noqa: E402
+
 SERVE = None
-
-
-def request(port, path, headers=None):
-    """(status, headers, body) of one GET."""
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-    try:
-        connection.request("GET", path, headers=headers or {})
-        response = connection.getresponse()
-        return response.status, response.headers, response.read()
-    finally:
-        connection.close()
 
 
 class Serve(unittest.TestCase):
@@ -39,10 +31,7 @@ class Serve(unittest.TestCase):
         """Starts serve.py ARGS... PORT SITE on port 0; the server."""
         server = subprocess.Popen([sys.executable, SERVE, *args, "0", self.site.name], stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, text=True)
-        self.addCleanup(server.stderr.close)
-        self.addCleanup(server.stdout.close)
-        self.addCleanup(server.wait)
-        self.addCleanup(server.kill)
+        self.addCleanup(processes.stop, server)
         return server
 
     def port(self, server):

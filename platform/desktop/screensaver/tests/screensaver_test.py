@@ -22,11 +22,11 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "window", "tests"))
-import window_test  # noqa: E402  (the screenshot reader, the frame matcher, Xvfb)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
+from support import processes, xvfb  # noqa: E402  (tests/support: what the tests share)
+from support.headless import FrameMatching, capture, picture_rect  # noqa: E402
 
-INTRO = FOREIGN_WINDOW = None
-SKIP = 77
+INTRO = CAPTURE = FOREIGN_WINDOW = None
 
 
 def descendants(pid):
@@ -61,25 +61,9 @@ def running(path):
     return pids
 
 
-class Display(window_test.Display):
+def display(size):
     """An Xvfb that any local user may use (-ac): the daemon runs as nobody."""
-
-    def __init__(self, size):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp",
-             "-noreset", "-ac"],
-            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.close()
-            raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode(), ASAN_OPTIONS="detect_leaks=0")
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.env.pop("XSCREENSAVER_WINDOW", None)
+    return xvfb.Display(size, "-ac")
 
 
 class ForeignWindow:
@@ -101,40 +85,20 @@ class ForeignWindow:
         self.process.stdout.close()
 
 
-class Matcher:
-    """What assert_shows_a_frame of the window's test needs of its test case."""
-
-    def setUp_screens(self):
-        self.screens = SCREENS
-        self.colours = window_test.palette()
-
-    def assert_shows_a_frame(self, width, height, rgb, origin=(0, 0)):
-        return window_test.WindowTest.assert_shows_a_frame(self, width, height, rgb, origin)
-
-
-class ForeignWindowTest(Matcher, unittest.TestCase):
+class ForeignWindowTest(FrameMatching, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = Display("1024x768")
+        cls.screens = SCREENS
+        cls.display = display("1024x768")
 
     @classmethod
     def tearDownClass(cls):
         cls.display.close()
 
-    def setUp(self):
-        self.setUp_screens()
-
     def start(self, *args, env=None):
         process = subprocess.Popen([INTRO, *args], env=env or self.display.env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-        def stop():
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-            process.stdout.close()
-            process.stderr.close()
-        self.addCleanup(stop)
+        self.addCleanup(processes.stop, process)
         return process
 
     def window(self, width, height):
@@ -164,7 +128,7 @@ class ForeignWindowTest(Matcher, unittest.TestCase):
         window.command("resize 160 200")
         time.sleep(0.5)
         width, height, rgb = self.display.screenshot(window.id)
-        x0, y0, w, h = window_test.picture_rect(width, height)
+        x0, y0, w, h = picture_rect(width, height)
         self.assertEqual((x0, y0, w, h), (0, 40, 160, 120))
         lit = sum(rgb(x, y) != (0, 0, 0) for y in range(y0 + 2, y0 + h - 2, 3) for x in range(0, w, 3))
         self.assertGreater(lit, 100)
@@ -214,14 +178,14 @@ class ForeignWindowTest(Matcher, unittest.TestCase):
                 self.assertTrue(error.startswith("bbs-intro: "), error)
 
 
-class DaemonTest(Matcher, unittest.TestCase):
+class DaemonTest(FrameMatching, unittest.TestCase):
     """The real daemon runs the module; it runs no module as root."""
 
     def setUp(self):
         if shutil.which("xscreensaver") is None or shutil.which("setpriv") is None:
             self.skipTest("xscreensaver or setpriv not installed (scripts/install-deps installs them)")
-        self.setUp_screens()
-        self.display = Display("1024x768")
+        self.screens = SCREENS
+        self.display = display("1024x768")
         self.addCleanup(self.display.close)
         nobody = pwd.getpwnam("nobody")
         self.home = tempfile.mkdtemp(prefix="bbs-intro-saver-")
@@ -250,13 +214,7 @@ class DaemonTest(Matcher, unittest.TestCase):
 
     def stop_daemon(self):
         below = descendants(self.daemon.pid)
-        if self.daemon.poll() is None:
-            self.daemon.terminate()
-            try:
-                self.daemon.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.daemon.kill()
-                self.daemon.wait()
+        processes.stop(self.daemon, grace=10)
         for pid in below:
             try:
                 os.kill(pid, signal.SIGKILL)
@@ -267,21 +225,13 @@ class DaemonTest(Matcher, unittest.TestCase):
         return subprocess.run(self.as_nobody + ["xscreensaver-command", *args], env=self.env,
                               capture_output=True, text=True, timeout=30)
 
-    def wait_for(self, condition, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if condition():
-                return True
-            time.sleep(0.1)
-        return False
-
     def test_the_daemon_shows_the_intro_and_stops_it(self):
         # The daemon answers once it is up.
-        self.assertTrue(self.wait_for(lambda: self.command("-time").returncode == 0, 15),
+        self.assertTrue(processes.until(lambda: self.command("-time").returncode == 0, 15),
                         "the daemon did not come up: " + self.daemon_log())
         activated = self.command("-select", "1")
         self.assertEqual(activated.returncode, 0, activated.stderr)
-        self.assertTrue(self.wait_for(lambda: running(self.module), 15),
+        self.assertTrue(processes.until(lambda: running(self.module), 15),
                         "the daemon started no bbs-intro: " + self.daemon_log())
         time.sleep(2.0)
         width, height, rgb = self.display.screenshot()
@@ -290,7 +240,7 @@ class DaemonTest(Matcher, unittest.TestCase):
         self.assertIn('forked "%s --screensaver --root"' % self.module, self.daemon_log())
         deactivated = self.command("-deactivate")
         self.assertEqual(deactivated.returncode, 0, deactivated.stderr)
-        self.assertTrue(self.wait_for(lambda: not running(self.module), 10), "a bbs-intro is left running")
+        self.assertTrue(processes.until(lambda: not running(self.module), 10), "a bbs-intro is left running")
         self.assertNotIn("bbs-intro: ", self.daemon_log())
 
     def daemon_log(self):
@@ -306,14 +256,10 @@ def main():
     global INTRO, FOREIGN_WINDOW, SCREENS
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    INTRO, window_test.CAPTURE, FOREIGN_WINDOW = sys.argv[1:]
+    INTRO, CAPTURE, FOREIGN_WINDOW = sys.argv[1:]
     INTRO = os.path.abspath(INTRO)
-    missing = [tool for tool in ("Xvfb", "xwd", "xdotool") if shutil.which(tool) is None]
-    if missing:
-        print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(missing))
-        sys.exit(SKIP)
-    with tempfile.TemporaryDirectory() as tmp:
-        SCREENS = window_test.headless_screens(tmp)
+    processes.skip_unless_installed("Xvfb", "xwd", "xdotool")
+    SCREENS = capture(CAPTURE)
     unittest.main(argv=[sys.argv[0], "-v"])
 
 

@@ -31,7 +31,10 @@ import tempfile
 import termios
 import time
 import unittest
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
+from support import headless, png, processes, script, xvfb  # noqa: E402  (tests/support: what the tests share)
+from support.processes import read_text  # noqa: E402
 
 BBS_INTRO = CAPTURE = SAVE = None
 TIMEOUT = 20.0
@@ -95,9 +98,7 @@ class FakeTerminal:
         return rc, left
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+        processes.stop(self.proc)
         os.close(self.master)
         os.close(self.slave)
 
@@ -189,24 +190,6 @@ class Detection(unittest.TestCase):
 
 # ---------------------------------------------------------------- real terminals under Xvfb
 
-def palette():
-    """The intro's colour table, 6-bit levels scaled to 8 bits."""
-    table = [(4 * (e >> 4), 4 * (e >> 4), 4 * (e & 15)) for e in range(256)]
-    table[254] = (16, 16, 16)
-    table[255] = (63, 63, 63)
-    return [tuple((v * 255 + 31) // 63 for v in rgb) for rgb in table]
-
-
-def read_xwd(data):
-    """(width, height, bytes per pixel, bytes per line, pixels) of a ZPixmap
-    dump of a TrueColor visual, blue in the lowest byte."""
-    f = struct.unpack(">25I", data[:100])
-    header, width, height, bits, line = f[0], f[4], f[5], f[11], f[12]
-    if f[2] != 2 or bits not in (24, 32) or f[7] != 0 or f[14:17] != (0xFF0000, 0xFF00, 0xFF):
-        raise ValueError("expected a little-endian 24- or 32-bit TrueColor dump")
-    return width, height, bits // 8, line, data[header + 12 * f[19]:]
-
-
 def sixel_layout(cols, rows, cw, ch):
     """Scale and origin (pixels in the text area) of the sixel picture, by
     the rule: the largest step of the ladder (scale_x nearest 5/6 of scale_y
@@ -239,39 +222,22 @@ class RealTerminals(unittest.TestCase):
             if shutil.which(tool) is None:
                 raise unittest.SkipTest(tool + " is not installed (scripts/install-deps installs it)")
         cls.dir = tempfile.mkdtemp(prefix="bbs-intro-pixels-")
-        out = os.path.join(cls.dir, "screens.raw")
-        subprocess.run([CAPTURE, "--frames", "1920", out], check=True, capture_output=True)
-        with open(out, "rb") as f:
-            data = f.read()
-        os.unlink(out)
-        colours = palette()
-        index = {rgb: e for e, rgb in reversed(list(enumerate(colours)))}  # 254 looks like 68: 68 for both
-        canonical = bytes(index[rgb] for rgb in colours)
-        cls.screens = sorted({data[i:i + 64000].translate(canonical) for i in range(0, len(data), 64000)})
+        canonical = headless.canonical()  # 254 looks like 68: 68 for both
+        cls.screens = sorted({s.translate(canonical) for s in headless.capture(CAPTURE)})
         cls.screen_set = set(cls.screens)
-        cls.colours = colours
+        cls.colours = headless.palette()
         cls.nearest = {}
-        read_end, write_end = os.pipe()
-        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1440x24",
-                                     "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip().decode()
-        if not number:
-            cls.tearDownClass()
-            raise RuntimeError("Xvfb did not start")
-        cls.env = dict(os.environ, DISPLAY=":" + number, LIBGL_ALWAYS_SOFTWARE="1", COLORTERM="truecolor")
-        cls.env.pop("WAYLAND_DISPLAY", None)
+        try:
+            cls.display = xvfb.Display("1920x1440")
+        except BaseException:
+            shutil.rmtree(cls.dir, ignore_errors=True)
+            raise
+        cls.env = dict(cls.display.env, LIBGL_ALWAYS_SOFTWARE="1", COLORTERM="truecolor")
         cls.env.pop("TMUX", None)
-        cls.env["ASAN_OPTIONS"] = "detect_leaks=0"
 
     @classmethod
     def tearDownClass(cls):
-        if cls.xvfb.poll() is None:
-            cls.xvfb.terminate()
-            cls.xvfb.wait(timeout=10)
+        cls.display.close()
         shutil.rmtree(cls.dir, ignore_errors=True)
 
     def code(self, rgb):
@@ -303,9 +269,9 @@ class RealTerminals(unittest.TestCase):
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL, start_new_session=True)
         try:
-            pid = int(self.wait_for("bbs-intro", lambda: read(run + ".pid")))
-            rows, cols, xpixel, ypixel = map(int, read(run + ".size").split())
-            window = self.wait_for("the window", lambda: self.find_window(terminal.pid, command[0]))
+            pid = int(self.wait_for("bbs-intro", lambda: read_text(run + ".pid")))
+            rows, cols, xpixel, ypixel = map(int, read_text(run + ".size").split())
+            window = self.wait_for("the window", lambda: self.display.find_window(terminal.pid, command[0]))
             ok = False
             deadline = time.monotonic() + TIMEOUT
             while not ok and time.monotonic() < deadline:
@@ -314,64 +280,39 @@ class RealTerminals(unittest.TestCase):
                 time.sleep(1.0)
                 os.kill(pid, signal.SIGSTOP)
                 time.sleep(0.4)  # the terminal takes in and draws what was sent
-                shot = self.screenshot(window)
+                shot = self.display.screenshot(window)
                 os.kill(pid, signal.SIGCONT)
-                width, height = shot[0], shot[1]
-                origin = ((width - xpixel) // 2, (height - ypixel) // 2)
+                origin = ((shot.width - xpixel) // 2, (shot.height - ypixel) // 2)
                 ok = check(shot, origin, cols, rows, xpixel // cols, ypixel // rows)
             self.save(shot, name)
             self.assertTrue(ok, "no screenshot showed an intro screen; the last is " + name + ".png with --save")
             subprocess.run(["xdotool", "key", "--window", window, "q"], env=self.env, check=True)
-            self.assertEqual(self.wait_for("the end", lambda: read(run + ".rc")), "1")
+            self.assertEqual(self.wait_for("the end", lambda: read_text(run + ".rc")), "1")
         finally:
             os.killpg(terminal.pid, signal.SIGTERM)
             terminal.wait(timeout=10)
 
     def wait_for(self, what, check):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            result = check()
-            if result:
-                return result
-            time.sleep(0.1)
-        self.fail("timed out waiting for " + what)
-
-    def find_window(self, pid, klass):
-        r = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--class", klass],
-                           env=self.env, capture_output=True, text=True)
-        ids = r.stdout.split()
-        return ids[0] if ids else None
-
-    def screenshot(self, window):
-        dump = subprocess.run(["xwd", "-silent", "-id", window], env=self.env, capture_output=True,
-                              timeout=30, check=True).stdout
-        return read_xwd(dump)
+        found = processes.until(check, TIMEOUT)
+        if not found:
+            self.fail("timed out waiting for " + what)
+        return found
 
     def save(self, shot, name):
         if not SAVE:
             return
-        width, height, bpp, line, pixels = shot
-        rows = b"".join(b"\0" + bytes(pixels[y * line + bpp * x + 2 - c] for x in range(width) for c in range(3))
-                        for y in range(height))
-
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
         os.makedirs(SAVE, exist_ok=True)
-        with open(os.path.join(SAVE, name + ".png"), "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+        rows = [b"".join(bytes(shot.rgb(x, y)) for x in range(shot.width)) for y in range(shot.height)]
+        png.write(os.path.join(SAVE, name + ".png"), shot.width, shot.height, rows)
 
     def sampled(self, shot, x0, y0, w, h):
         """The canonical entry seen at the centre of each screen pixel of a
         picture at (x0, y0), w x h pixels of the window."""
-        _, _, bpp, line, pixels = shot
         out = bytearray(64000)
         for sy in range(200):
             y = y0 + (2 * sy + 1) * h // 400
             for sx in range(320):
-                at = y * line + bpp * (x0 + (2 * sx + 1) * w // 640)
-                out[sy * 320 + sx] = self.code((pixels[at + 2], pixels[at + 1], pixels[at]))
+                out[sy * 320 + sx] = self.code(shot.rgb(x0 + (2 * sx + 1) * w // 640, y))
         return bytes(out)
 
     def best_share(self, seen):
@@ -412,19 +353,6 @@ class RealTerminals(unittest.TestCase):
                                           "-o", "font_family=DejaVu Sans Mono"], check)
 
 
-def read(path):
-    try:
-        with open(path) as f:
-            return f.read().strip()
-    except FileNotFoundError:
-        return ""
-
-
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    BBS_INTRO, CAPTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    rest = sys.argv[3:]
-    if rest[:1] == ["--save"]:
-        SAVE, rest = os.path.abspath(rest[1]), rest[2:]
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    (BBS_INTRO, CAPTURE), SAVE, argv = script.arguments(__doc__, 2, "--save")
+    unittest.main(argv=argv, verbosity=2)

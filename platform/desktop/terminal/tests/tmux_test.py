@@ -26,7 +26,10 @@ import tempfile
 import termios
 import time
 import unittest
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
+from support import headless, png, processes, script  # noqa: E402  (tests/support: what the tests share)
+from support.processes import read_text  # noqa: E402
 
 BBS_INTRO = CAPTURE = SAVE_PANES = None
 HALF_BLOCK = "\u2580"
@@ -34,20 +37,6 @@ TIMEOUT = 20.0  # seconds for anything the tests wait for
 
 
 # ---------------------------------------------------------------- colours
-
-def scaled(level):
-    """A 6-bit colour level as 8 bits: level * 255 / 63, rounded."""
-    return round(level * 255 / 63)
-
-
-def intro_colours():
-    """The intro's colour table as (r, g, b): 4a, 4a, 4b for entry 16a + b,
-    then the text shadow (16, 16, 16) and the text face (63, 63, 63)."""
-    table = [(scaled(4 * (e >> 4)), scaled(4 * (e >> 4)), scaled(4 * (e & 15))) for e in range(256)]
-    table[254] = (scaled(16),) * 3
-    table[255] = (scaled(63),) * 3
-    return table
-
 
 def xterm_256(index):
     levels = (0, 95, 135, 175, 215, 255)
@@ -122,31 +111,16 @@ def write_png(path, rows, scale=3):
             upper += bytes(top) * scale
             lower += bytes(rgb(bg)) * scale
         pixels += [upper] * scale + [lower] * scale
-    w, h = len(pixels[0]) // 3, len(pixels)
-    raw = b"".join(b"\0" + bytes(line) for line in pixels)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+    png.write(path, len(pixels[0]) // 3, len(pixels), pixels)
 
 
 # ---------------------------------------------------------------- headless screens
 
-def headless_screens(workdir):
+def headless_screens():
     """Every screen the intro can show: 120 light positions x 2 pages. Frames
     1..120 carry each position once; frames 961..1080 carry the same positions
     (961 = 1 + 8 laps) with the other page, since 960 is 7.5 page cycles."""
-    screens = []
-    for first in (1, 961):
-        out = os.path.join(workdir, "frames-%d.raw" % first)
-        subprocess.run([CAPTURE, "--first", str(first), "--frames", "120", out], check=True)
-        with open(out, "rb") as f:
-            data = f.read()
-        screens += [data[i * 64000:(i + 1) * 64000] for i in range(120)]
-    return screens
+    return headless.capture(CAPTURE, 1, 120) + headless.capture(CAPTURE, 961, 120)
 
 
 def cell_order(screen):
@@ -171,14 +145,6 @@ def common_prefix(a, b):
 
 
 # ---------------------------------------------------------------- tmux
-
-def read_text(path):
-    try:
-        with open(path) as f:
-            return f.read().strip()
-    except FileNotFoundError:
-        return ""
-
 
 # run.sh ID COMMAND...: runs COMMAND (its pid in ID.pid), then prints one
 # line with its return code and whether the terminal's settings came back.
@@ -232,13 +198,10 @@ class Tmux:
         return self.run("capture-pane", "-p", "-e" if escapes else "-J")
 
     def wait_for(self, what, check):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            result = check()
-            if result:
-                return result
-            time.sleep(0.05)
-        raise AssertionError("timed out waiting for " + what + "; the pane shows:\n" + self.pane(False))
+        result = processes.until(check, TIMEOUT, 0.05)
+        if not result:
+            raise AssertionError("timed out waiting for " + what + "; the pane shows:\n" + self.pane(False))
+        return result
 
 
 class TmuxCase(unittest.TestCase):
@@ -296,8 +259,7 @@ class Picture(TmuxCase):
 
     @classmethod
     def setUpClass(cls):
-        with tempfile.TemporaryDirectory() as workdir:
-            cls.screens = [cell_order(s) for s in headless_screens(workdir)]
+        cls.screens = [cell_order(s) for s in headless_screens()]
         super().setUpClass()
 
     def pane_codes(self, rows, code):
@@ -337,10 +299,9 @@ class Picture(TmuxCase):
             self.assertIn(index, range(240))
 
     def test_true_colour_pane_is_the_headless_screens(self):
-        colours = {rgb: e for e, rgb in enumerate(intro_colours())}  # entry 68 and 254 look alike
+        colours = headless.colour_entries()  # entry 68 and 254 look alike
         self.start("COLORTERM=truecolor")
-        canonical = bytes(colours[rgb] for rgb in intro_colours())
-        screens = [s.translate(canonical) for s in self.screens]
+        screens = [s.translate(headless.canonical()) for s in self.screens]
         self.check_pane(lambda c: colours.get(c) if isinstance(c, tuple) else None, screens,
                         "truecolour-320x100")
         os.kill(self.pid, signal.SIGSTOP)  # two panes of the same moment, for the eye
@@ -351,7 +312,7 @@ class Picture(TmuxCase):
 
     def test_256_colour_pane_is_the_nearest_entries(self):
         self.start("COLORTERM=")
-        to_xterm = bytes(nearest_xterm(rgb) for rgb in intro_colours())
+        to_xterm = bytes(nearest_xterm(rgb) for rgb in headless.palette())
         screens = [s.translate(to_xterm) for s in self.screens]
         self.check_pane(lambda c: c if isinstance(c, int) else None, screens, "256-colour-320x100")
         self.tmux.run("send-keys", "Enter")
@@ -571,9 +532,7 @@ class SlowTerminal(unittest.TestCase):
                         self.fail("still running a second after the %s" % name)
                     self.assertLess(time.monotonic() - started, 1.0)
                 finally:
-                    if proc.poll() is None:
-                        proc.kill()
-                        proc.wait()
+                    processes.stop(proc)
                     os.close(master)
                     os.close(slave)
 
@@ -588,11 +547,10 @@ class SlowTerminal(unittest.TestCase):
             os.write(master, b"q")
             # The key leaves the terminal's input queue only if the frame loop
             # still runs, i.e. is not stuck writing frames.
-            deadline = time.monotonic() + TIMEOUT
-            while struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, bytes(4)))[0] != 0:
-                if time.monotonic() > deadline:
-                    self.fail("the key was never read: the frame loop waits for the terminal")
-                time.sleep(0.05)
+            def queue_empty():
+                return struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, bytes(4)))[0] == 0
+            if not processes.until(queue_empty, TIMEOUT, 0.05):
+                self.fail("the key was never read: the frame loop waits for the terminal")
             os.close(slave)
             slave = -1
             output = bytearray()
@@ -609,9 +567,7 @@ class SlowTerminal(unittest.TestCase):
             self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
             self.assertTrue(output.endswith(b"\x1b[?25h\x1b[?1049l"), bytes(output[-40:]))
         finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            processes.stop(proc)
             os.close(master)
             if slave >= 0:
                 os.close(slave)
@@ -627,13 +583,6 @@ class NotATerminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    BBS_INTRO, CAPTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    rest = sys.argv[3:]
-    if rest[:1] == ["--save-panes"]:
-        SAVE_PANES, rest = os.path.abspath(rest[1]), rest[2:]
-    if shutil.which("tmux") is None:
-        print("tmux_test: tmux is not installed (scripts/install-deps installs it); skipped")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    (BBS_INTRO, CAPTURE), SAVE_PANES, argv = script.arguments(__doc__, 2, "--save-panes")
+    processes.skip_unless_installed("tmux")
+    unittest.main(argv=argv, verbosity=2)

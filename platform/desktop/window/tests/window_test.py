@@ -14,7 +14,6 @@ import fcntl
 import os
 import pty
 import re
-import shutil
 import signal
 import struct
 import subprocess
@@ -24,97 +23,14 @@ import termios
 import time
 import unittest
 
-INTRO = CAPTURE = CLOSE_REQUEST = None
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
+from support import processes, xvfb  # noqa: E402  (tests/support: what the tests share)
+from support.headless import LAP, FrameMatching, capture  # noqa: E402
 
-# The screen repeats after 1920 frames: the lights take 120 frames per lap and
-# the pages 128 frames per pair, so frames 1..1920 hold every screen there is.
-PERIOD = 1920
-LAP = 120
+INTRO = CAPTURE = CLOSE_REQUEST = None
 
 # The refresh of the PC's 320 x 200 mode: 25.175 MHz / (800 x 449).
 MODE_RATE = 25175000 / (800 * 449)
-
-
-def palette():
-    """The colour table by the intro's rule, 6-bit levels scaled to 8 bits."""
-    def scale(v):
-        return (v * 255 + 31) // 63
-    table = [(4 * (e >> 4), 4 * (e >> 4), 4 * (e & 15)) for e in range(256)]
-    table[254] = (16, 16, 16)
-    table[255] = (63, 63, 63)
-    return [tuple(scale(c) for c in rgb) for rgb in table]
-
-
-def read_xwd(data):
-    """Width, height and a function (x, y) -> (r, g, b) for an xwd dump."""
-    fields = struct.unpack(">25I", data[:100])
-    header_size, _, pixmap_format, _, width, height = fields[:6]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    masks = fields[14:17]
-    ncolors = fields[19]
-    if pixmap_format != 2 or bits_per_pixel != 32:
-        raise ValueError("expected a 32-bit ZPixmap dump")
-    pixels = data[header_size + 12 * ncolors:]
-    order = "<" if byte_order == 0 else ">"
-    shifts = [(m & -m).bit_length() - 1 for m in masks]
-
-    def rgb(x, y):
-        (p,) = struct.unpack_from(order + "I", pixels, y * bytes_per_line + 4 * x)
-        return tuple((p & m) >> s for m, s in zip(masks, shifts))
-    return width, height, rgb
-
-
-def picture_rect(width, height):
-    """The 4:3 picture centred in width x height, worked out independently."""
-    if width * 3 >= height * 4:
-        w, h = round(height * 4 / 3), height
-    else:
-        w, h = width, round(width * 3 / 4)
-    return (width - w) // 2, (height - h) // 2, w, h
-
-
-class Display:
-    """An Xvfb of the given size, on a display number it chose itself."""
-
-    def __init__(self, size):
-        read_end, write_end = os.pipe()
-        # -noreset: without it the server resets whenever its last client leaves,
-        # and a client that connects meanwhile (the next run) is turned away.
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.close()
-            raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode())
-        self.env.pop("WAYLAND_DISPLAY", None)
-        # The sanitised build links Mesa and X, whose leaks are not ours.
-        self.env["ASAN_OPTIONS"] = "detect_leaks=0"
-
-    def run(self, *args):
-        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=30)
-
-    def screenshot(self, window="root"):
-        dump = subprocess.run(["xwd", "-silent", "-id" if window != "root" else "-root"]
-                              + ([window] if window != "root" else []),
-                              env=self.env, capture_output=True, timeout=30, check=True).stdout
-        return read_xwd(dump)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
 
 class Intro:
@@ -127,23 +43,21 @@ class Intro:
         self.window = self.wait_for_window()
 
     def wait_for_window(self, timeout=10):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        def settled():
             if self.process.poll() is not None:
                 raise AssertionError("bbs-intro ended at start: " + self.process.stderr.read())
             if self.find_window():
                 # Start-up done and frames flowing. SDL may have made the
                 # window anew for its renderer meanwhile: look again.
                 time.sleep(1.0)
-                window = self.find_window()
-                if window:
-                    return window
-            time.sleep(0.1)
-        raise AssertionError("no window from bbs-intro within %d s" % timeout)
+                return self.find_window()
+        window = processes.until(settled, timeout)
+        if not window:
+            raise AssertionError("no window from bbs-intro within %d s" % timeout)
+        return window
 
     def find_window(self):
-        found = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid))
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+        return self.display.find_window(pid=self.process.pid)
 
     def key(self, name):
         """A real key event (XTEST) to the window, given the focus first."""
@@ -165,70 +79,23 @@ class Intro:
             return None
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
-        self.process.stderr.close()
+        processes.stop(self.process)
 
 
-def headless_screens(directory):
-    raw = os.path.join(directory, "screens.raw")
-    subprocess.run([CAPTURE, "--frames", str(PERIOD), raw], check=True, timeout=300)
-    with open(raw, "rb") as f:
-        data = f.read()
-    os.remove(raw)
-    return data
-
-
-class WindowTest(unittest.TestCase):
+class WindowTest(FrameMatching, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        cls.screens = headless_screens(cls.tmp.name)
-        cls.colours = palette()
-        cls.display = Display("1280x720")
+        cls.screens = capture(CAPTURE)
+        cls.display = xvfb.Display("1280x720")
 
     @classmethod
     def tearDownClass(cls):
         cls.display.close()
-        cls.tmp.cleanup()
 
     def start(self, *args):
         intro = Intro(self.display, *args)
         self.addCleanup(intro.close)
         return intro
-
-    def assert_shows_a_frame(self, width, height, rgb, origin=(0, 0)):
-        """The 4:3 scaling of one headless screen, between black bars."""
-        x0, y0, w, h = picture_rect(width, height)
-        samples = [(sx, sy) for sy in range(1, 199, 4) for sx in range(0, 320, 4)]
-        seen = [rgb(origin[0] + x0 + int((sx + 0.5) * w / 320), origin[1] + y0 + int((sy + 0.5) * h / 200))
-                for sx, sy in samples]
-
-        def matches(frame, subset):
-            base = frame * 64000
-            hits = 0
-            for i in subset:
-                sx, sy = samples[i]
-                want = self.colours[self.screens[base + sy * 320 + sx]]
-                if all(abs(a - b) <= 2 for a, b in zip(seen[i], want)):
-                    hits += 1
-            return hits
-
-        probe = range(0, len(samples), 23)
-        ranked = sorted(range(PERIOD), key=lambda f: -matches(f, probe))[:5]
-        best = max(ranked, key=lambda f: matches(f, range(len(samples))))
-        share = matches(best, range(len(samples))) / len(samples)
-        self.assertGreater(share, 0.99, "best match is frame %d with %.1f%% of samples" % (best + 1, 100 * share))
-        # Black bars around the picture, and black screen rows 0 and 199.
-        bars = [(x, y) for y in range(0, height, 37) for x in list(range(0, x0)) + list(range(x0 + w, width))]
-        bars += [(x, y) for x in range(0, width, 41) for y in list(range(0, y0)) + list(range(y0 + h, height))]
-        bars += [(x0 + int((sx + 0.5) * w / 320), y0 + int((sy + 0.5) * h / 200))
-                 for sx in range(0, 320, 13) for sy in (0, 199)]
-        for x, y in bars:
-            self.assertEqual(rgb(origin[0] + x, origin[1] + y), (0, 0, 0), (x, y))
-        return best + 1
 
     def test_full_screen_shows_an_intro_screen_at_4_3(self):
         intro = self.start()
@@ -447,10 +314,7 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     INTRO, CAPTURE, CLOSE_REQUEST = sys.argv[1:4]
-    missing = [tool for tool in ("Xvfb", "xdotool", "xwd") if shutil.which(tool) is None]
-    if missing:
-        print("skipped: %s not installed (scripts/install-deps installs them)" % ", ".join(missing))
-        sys.exit(SKIP)
+    processes.skip_unless_installed("Xvfb", "xdotool", "xwd")
     unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])
 
 
