@@ -182,7 +182,9 @@ class WindowTest(FrameMatching, unittest.TestCase):
 
     def test_title_names_the_loaded_board(self):
         # É is code 0x90 in the pages' records and two bytes of UTF-8 in the title.
-        board = os.path.join(self.tmp.name, "title.toml")
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        board = os.path.join(tmp.name, "title.toml")
         with open(board, "w", encoding="utf-8") as f:
             f.write('name = "\u00c9TOILE"\n')
         intro = self.start("--window", "--board", board)
