@@ -238,7 +238,9 @@ class TmuxCase(unittest.TestCase):
 
     def ended(self):
         """(return code, whether the tty settings are as before), once it ended."""
-        pattern = re.compile(r"^end-%s rc=(\d+) tty=(\w+)$" % re.escape(self.run_id), re.M)
+        # Not anchored at the line's start: keys typed after the intro gave the
+        # terminal back are echoed there before run.sh reports.
+        pattern = re.compile(r"end-%s rc=(\d+) tty=(\w+)$" % re.escape(self.run_id), re.M)
         m = self.tmux.wait_for("the end of the run", lambda: pattern.search(self.tmux.pane(False)))
         return int(m.group(1)), m.group(2)
 
