@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +76,37 @@ TEST(BoardFile, EachBadFileGetsItsOneLine) {
         {"not TOML", "name = [\n", "b.toml:1:10: not TOML: Error while parsing array: encountered end-of-file"},
         {"too large", std::string(board_file::kMaxBytes + 1, '\n'),
          "b.toml: 8193 bytes; a board file holds at most 8192 bytes"},
+        // What a refusal quotes keeps to one line and does not reach the
+        // terminal raw: controls as TOML escapes them.
+        {"a line break in a key", "\"a\\nb\" = \"x\"\n",
+         "b.toml:1:1: unknown field 'a\\nb': bbs-intro-board new writes a file with every field"},
+        {"an escape sequence in a key", "\"\\u001b[31m\" = \"x\"\n",
+         "b.toml:1:1: unknown field '\\u001B[31m': bbs-intro-board new writes a file with every field"},
+        {"NUL in a key", "\"a\\u0000b\" = \"x\"\n",
+         "b.toml:1:1: unknown field 'a\\u0000b': bbs-intro-board new writes a file with every field"},
+        {"C1 control and right-to-left override in a key", "\"\\u009B\\u202E\" = \"x\"\n",
+         "b.toml:1:1: unknown field '\\u009B\\u202E': bbs-intro-board new writes a file with every field"},
+        // In double quotes only \b \t \n \f \r \" \\ \uXXXX \UXXXXXXXX are escapes.
+        {"a backslash before a letter outside ASCII", "name = \"A\\é\"\n",
+         "b.toml:1:10: '\\é' is not an escape: in double quotes a backslash starts one of \\b \\t \\n \\f \\r "
+         "\\\" \\\\ \\uXXXX \\UXXXXXXXX; write \\\\ for a backslash itself"},
+        // A key is the same key however it is quoted.
+        {"given twice, then in double quotes", "name = \"A\"\n\"name\" = \"B\"\n",
+         "b.toml:2:10: name: given twice; each field may appear once"},
+        {"given twice, then in single quotes", "name = \"A\"\n'name' = \"B\"\n",
+         "b.toml:2:10: name: given twice; each field may appear once"},
+        {"an empty key given twice", "\"\" = \"A\"\n\"\" = \"B\"\n",
+         "b.toml:2:6: '': given twice; each field may appear once"},
+        {"a key with a line break given twice", "\"a\\nb\" = 1\n\"a\\nb\" = 2\n",
+         "b.toml:2:10: 'a\\nb': given twice; each field may appear once"},
+        {"a table given twice", "[t]\n[t]\n", "b.toml:2:1: 't': given twice; each field may appear once"},
+        // A byte-order mark opens the file; positions count from after it.
+        {"a byte-order mark, then an entry too long", "\xEF\xBB\xBFname = \"TENLETTERS\"\n",
+         "b.toml:1:8: name: 10 characters, at most 9 fit"},
+        {"a byte-order mark, then a byte not UTF-8", "\xEF\xBB\xBF# caf\xE9\n",
+         "b.toml:1:6: not UTF-8 (byte 0xE9): save the file as UTF-8"},
+        {"a second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBFname = \"X\"\n",
+         "b.toml:1:1: '\\uFEFF' (U+FEFF) outside double quotes: write each entry in double quotes, on one line"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.line) << c.what;
 }
@@ -90,6 +123,24 @@ TEST(BoardFile, FieldsFilledToTheirWidthsFit) {
     for (int f = 0; f < intro::kBoardFieldCount; ++f) {
         const int width = intro::kBoardFields[f].width;
         EXPECT_EQ(cp437_bytes(board.fields[f]), std::string(width - 1, 'W') + "\x82") << intro::kBoardFields[f].key;
+    }
+}
+
+TEST(BoardFile, AcceptsAByteOrderMarkAndAnEscapedBackslash) {
+    struct Case {
+        const char* what;
+        std::string text, name;  // the name in code page 437
+    };
+    const Case cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBFname = \"X\"\n", "X"},
+        {"an escaped backslash before a letter outside ASCII", "name = \"A\\\\é\"\n", "A\\\x82"},
+    };
+    for (const Case& c : cases) {
+        board_file::Board board;
+        std::vector<board_file::Problem> problems;
+        ASSERT_TRUE(board_file::read_text(c.text, "b.toml", board, problems))
+            << c.what << ": " << problems.front().line;
+        EXPECT_EQ(cp437_bytes(board.fields[0]), c.name) << c.what;
     }
 }
 
@@ -213,16 +264,18 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
-    // The capture tool with `args`; its standard error goes to this test's
-    // own folder, since the tests run side by side.
-    Outcome capture(const std::string& args) const {
-        const std::string err = path("capture.err");
-        const int raw = std::system((shell_quoted(CAPTURE_TOOL) + " " + args + " 2>" + err).c_str());
+    // The shell's `command`; its standard error goes to this test's own
+    // folder, since the tests run side by side.
+    Outcome run(const std::string& command) const {
+        const std::string err = path("command.err");
+        const int raw = std::system((command + " 2>" + shell_quoted(err)).c_str());
         std::ifstream in(err);
         Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
         fs::remove(err);
         return o;
     }
+    // The capture tool with `args`.
+    Outcome capture(const std::string& args) const { return run(shell_quoted(CAPTURE_TOOL) + " " + args); }
     fs::path dir_;
 };
 
@@ -257,6 +310,47 @@ TEST_F(BoardScreens, RefusalIsOneLineAndStatus2) {
     EXPECT_EQ(o.err, "bbs-intro-capture: " + path("bad.toml") +
                          ":1:8: name: 10 characters, at most 9 fit (see bbs-intro-board check)\n");
     EXPECT_FALSE(fs::exists(path("x.raw")));
+}
+
+// A board file that is not a regular file is refused by what it is, before
+// anything is read; the name it quotes keeps to one line.
+TEST_F(BoardScreens, AFileThatIsNotRegularIsRefusedByWhatItIs) {
+    ASSERT_TRUE(fs::create_directory(path("a\nb.toml")));
+    struct Case {
+        std::string file, line;
+    };
+    const std::string advice = ", not a regular file; give the path of a board file";
+    const Case cases[] = {
+        {path("a\nb.toml"), (dir_ / "a\\nb.toml").string() + ": cannot read it: a folder" + advice},
+        {"/dev/null", "/dev/null: cannot read it: a character device" + advice},
+    };
+    for (const Case& c : cases) {
+        board_file::Board board;
+        std::vector<board_file::Problem> problems;
+        EXPECT_FALSE(board_file::read_file(c.file, board, problems)) << c.file;
+        ASSERT_EQ(problems.size(), 1u) << c.file;
+        EXPECT_EQ(problems[0].line, c.line);
+    }
+}
+
+// Opening a FIFO to read waits for a writer; every program that takes a
+// board file refuses one at once (`timeout` ends one that waits, with 124).
+TEST_F(BoardScreens, EveryProgramRefusesAFifoAtOnce) {
+    const std::string fifo = path("fifo.toml");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string commands[] = {
+        shell_quoted(INTRO_PROGRAM) + " --board " + shell_quoted(fifo),
+        shell_quoted(CAPTURE_TOOL) + " --board " + shell_quoted(fifo) + " --frames 1 " + shell_quoted(path("x.raw")),
+        shell_quoted(BOARD_TOOL) + " check " + shell_quoted(fifo),
+    };
+    for (const std::string& command : commands) {
+        const Outcome o = run("timeout 10 " + command);
+        EXPECT_EQ(o.status, 2) << command;
+        EXPECT_NE(o.err.find(fifo + ": cannot read it: a FIFO, not a regular file; give the path of a board file"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
 }
 
 // The made board's rows as the pages' tables place them, written out here in

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0
@@ -29,11 +32,6 @@ struct Located {
     int line, column;  // 1-based; 0 when not known
     Problem problem;
 };
-
-std::string where(const std::string& name, int line, int column) {
-    if (line <= 0) return name + ": ";
-    return name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
-}
 
 std::string hex_code_point(char32_t c) {
     char text[16];
@@ -68,6 +66,62 @@ int decode_utf8(std::string_view s, std::size_t i, char32_t& c) {
     return n;
 }
 
+// Characters that would break a message's one line or change how a terminal
+// shows it: C0 and C1 controls, DEL, line and paragraph separators, and the
+// invisible marks that reorder or hide text.
+bool unsafe_in_a_line(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+           (c >= 0xE0000 && c <= 0xE007F);
+}
+
+// The letter of TOML's short escape for `c` (\b \t \n \f \r), or 0.
+char short_escape(char32_t c) {
+    switch (c) {
+        case '\b': return 'b';
+        case '\t': return 't';
+        case '\n': return 'n';
+        case '\f': return 'f';
+        case '\r': return 'r';
+        default: return 0;
+    }
+}
+
+// Text that a refusal quotes (a key, a character, the file's name, what
+// toml++ saw), made safe for one line: each unsafe character as TOML writes
+// it in double quotes (\b \t \n \f \r, otherwise \u001B or \U000E0001), and
+// a byte that is not UTF-8 as \xFF.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const int n = decode_utf8(text, i, c);
+        char escape[16];
+        if (n == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+            out += escape;
+            ++i;
+            continue;
+        }
+        if (const char short_form = short_escape(c); short_form != 0) {
+            out += '\\';
+            out += short_form;
+        } else if (unsafe_in_a_line(c)) {
+            std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out.append(text.substr(i, static_cast<std::size_t>(n)));
+        }
+        i += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+std::string where(const std::string& name, int line, int column) {
+    if (line <= 0) return shown(name) + ": ";
+    return shown(name) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+}
+
 // The position of the first byte that is not UTF-8, or false.
 bool find_bad_utf8(std::string_view s, int& line, int& column, unsigned& bad) {
     line = 1, column = 1;
@@ -99,6 +153,7 @@ struct Ascii {
     int line = 0, column = 0;               // where a refused character stands
     std::size_t at = 0;                     // its byte
     bool refused = false;
+    bool escaped = false;                   // refused after a backslash: no escape of TOML's
 };
 
 Ascii to_ascii(std::string_view s) {
@@ -114,6 +169,12 @@ Ascii to_ascii(std::string_view s) {
     };
     for (std::size_t i = 0; i < s.size();) {
         const char c = s[i];
+        if (in == In::basic && c == '\\' && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80) {
+            // Its \u escape would come after the backslash and be read as
+            // "\\u...": refuse it here, as toml++ refuses any escape it lacks.
+            a.line = line, a.column = column, a.at = i, a.refused = a.escaped = true;
+            return a;
+        }
         if (static_cast<unsigned char>(c) >= 0x80) {
             char32_t cp = 0;
             const int n = decode_utf8(s, i, cp);  // the file is UTF-8: checked before
@@ -138,10 +199,7 @@ Ascii to_ascii(std::string_view s) {
                 if (c == '\n') in = In::tokens;
                 break;
             case In::basic:
-                if (c == '\\' && i + 1 < s.size() && s[i + 1] != '\n' &&
-                    static_cast<unsigned char>(s[i + 1]) < 0x80) {
-                    step = 2;
-                }
+                if (c == '\\' && i + 1 < s.size() && s[i + 1] != '\n') step = 2;
                 if (c == '"' || c == '\n') in = In::tokens;
                 break;
             case In::literal:
@@ -217,13 +275,60 @@ bool take_entry(int f, std::string_view value, Entry& entry, std::string& what) 
     return true;
 }
 
+// The key that toml++ refused as given twice, read again from its own line
+// (toml++'s message quotes it wrongly when it is quoted: "naname" for
+// "name"). toml++ points at the value of a key-value pair, or at the start of
+// a table's header; the line up to there, with a value of its own, is a
+// document that names the key. False when it does not (a key inside an
+// inline table), and toml++'s own words stand.
+bool key_given_twice(const Ascii& a, std::size_t line, std::size_t column, std::string& key) {
+    std::size_t start = 0;
+    for (std::size_t l = 1; l < line; ++l) {
+        start = a.text.find('\n', start);
+        if (start == std::string::npos) return false;
+        ++start;
+    }
+    std::string text = a.text.substr(start, a.text.find('\n', start) - start);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (column > 1 && column <= text.size()) text = text.substr(0, column - 1) + "0";
+    toml::parse_result parsed = toml::parse(text);
+    if (!parsed) return false;
+    if (parsed.table().size() != 1) return false;
+    key.clear();
+    int depth = 0;
+    for (const toml::table* t = &parsed.table(); t && t->size() == 1; ++depth) {
+        const toml::table* inner = nullptr;
+        for (auto&& [k, node] : *t) {
+            key += (depth == 0 ? "" : ".") + std::string(k.str());
+            inner = node.as_table();
+        }
+        t = inner;
+    }
+    return true;
+}
+
+// What a file that is not a regular one is, for its refusal.
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// A key as a refusal names it: a field by its name, anything else quoted.
+std::string key_named(const std::string& key) {
+    return field_index(key) >= 0 ? key : "'" + shown(key) + "'";
+}
+
 }  // namespace
 
 std::string too_large(const std::string& name, long long size) {
     const std::string most = std::to_string(kMaxBytes);
     const bool known = size > static_cast<long long>(kMaxBytes);
-    return name + ": " + (known ? std::to_string(size) : "more than " + most) + " bytes; a board file holds at most " +
-           most + " bytes";
+    return shown(name) + ": " + (known ? std::to_string(size) : "more than " + most) +
+           " bytes; a board file holds at most " + most + " bytes";
 }
 
 bool read_text(std::string_view bytes, const std::string& name, Board& board,
@@ -234,6 +339,9 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
         problems.push_back({-1, too_large(name, static_cast<long long>(bytes.size()))});
         return false;
     }
+    // Editors on Windows open a UTF-8 file with a byte-order mark; the
+    // first column is the character after it.
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     int line = 0, column = 0;
     unsigned bad = 0;
     if (find_bad_utf8(bytes, line, column, bad)) {
@@ -243,35 +351,35 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
         return false;
     }
     const Ascii ascii = to_ascii(bytes);
+    if (ascii.refused && ascii.escaped) {
+        char32_t c = 0;
+        const int n = decode_utf8(bytes, ascii.at + 1, c);
+        problems.push_back({-1, where(name, ascii.line, ascii.column) + "'\\" +
+                                    shown(bytes.substr(ascii.at + 1, static_cast<std::size_t>(n))) +
+                                    "' is not an escape: in double quotes a backslash starts one of \\b \\t \\n \\f "
+                                    "\\r \\\" \\\\ \\uXXXX \\UXXXXXXXX; write \\\\ for a backslash itself"});
+        return false;
+    }
     if (ascii.refused) {
         char32_t c = 0;
         const int n = decode_utf8(bytes, ascii.at, c);
-        problems.push_back({-1, where(name, ascii.line, ascii.column) + "'" + std::string(bytes.substr(ascii.at, n)) +
-                                    "' (" + hex_code_point(c) +
+        problems.push_back({-1, where(name, ascii.line, ascii.column) + "'" +
+                                    shown(bytes.substr(ascii.at, static_cast<std::size_t>(n))) + "' (" +
+                                    hex_code_point(c) +
                                     ") outside double quotes: write each entry in double quotes, on one line"});
         return false;
     }
     toml::parse_result parsed = toml::parse(ascii.text, std::string_view(name));
     if (!parsed) {
         const toml::parse_error& e = parsed.error();
-        const std::string at = where(name, static_cast<int>(e.source().begin.line),
-                                     file_column(ascii, e.source().begin.line, e.source().begin.column));
-        // toml++ calls a key given twice "cannot redefine existing ... 'key'".
-        const std::string_view d = e.description();
-        const std::size_t open = d.find("redefine existing") == d.npos ? d.npos : d.find('\'');
-        const std::size_t close = open == d.npos ? d.npos : d.find('\'', open + 1);
-        if (close != d.npos) {
-            const std::string key(d.substr(open + 1, close - open - 1));
-            problems.push_back({-1, at + key + ": given twice; each field may appear once"});
+        const std::size_t l = e.source().begin.line, c = e.source().begin.column;
+        const std::string at = where(name, static_cast<int>(l), file_column(ascii, l, c));
+        std::string key;
+        if (e.description().find("cannot redefine existing") != std::string_view::npos &&
+            key_given_twice(ascii, l, c, key)) {
+            problems.push_back({-1, at + key_named(key) + ": given twice; each field may appear once"});
         } else {
-            // toml++ quotes what it saw, a line break included: keep one line.
-            std::string said;
-            for (char c : d) {
-                if (c == '\n') said += "\\n";
-                else if (c == '\r') said += "\\r";
-                else said += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-            }
-            problems.push_back({-1, at + "not TOML: " + said});
+            problems.push_back({-1, at + "not TOML: " + shown(e.description())});
         }
         return false;
     }
@@ -281,7 +389,7 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
         const auto& at = f < 0 ? key.source().begin : node.source().begin;
         const int l = static_cast<int>(at.line), c = file_column(ascii, at.line, at.column);
         if (f < 0) {
-            found.push_back({l, c, {-1, where(name, l, c) + "unknown field '" + std::string(key.str()) +
+            found.push_back({l, c, {-1, where(name, l, c) + "unknown field '" + shown(key.str()) +
                                             "': bbs-intro-board new writes a file with every field"}});
             continue;
         }
@@ -308,25 +416,42 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
 bool read_file(const std::string& path, Board& board, std::vector<Problem>& problems) {
     board = Board{};
     problems.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problems.push_back({-1, path + ": cannot read it: " + std::strerror(errno)});
+    const auto cannot = [&](const std::string& why) {
+        problems.push_back({-1, shown(path) + ": cannot read it: " + why});
+        return false;
+    };
+    // Opened without waiting, so that a FIFO (which would wait for a writer)
+    // or a device is refused by what it is, before anything is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return cannot(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return cannot(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) {
+        return cannot(std::string(kind_of(st.st_mode)) + ", not a regular file; give the path of a board file");
+    }
+    if (st.st_size > static_cast<off_t>(kMaxBytes)) {
+        problems.push_back({-1, too_large(path, static_cast<long long>(st.st_size))});
         return false;
     }
-    // One byte more than fits is enough to refuse the file.
+    // One byte more than fits is enough to refuse a file that grew since.
     std::string bytes(kMaxBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        problems.push_back({-1, path + ": cannot read it: " + std::strerror(errno)});
+    std::size_t size = 0;
+    while (size < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return cannot(std::strerror(errno));
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    if (size > kMaxBytes) {
+        problems.push_back({-1, too_large(path, 0)});
         return false;
     }
-    if (bytes.size() > kMaxBytes) {
-        in.seekg(0, std::ios::end);
-        const auto size = static_cast<long long>(in.tellg());
-        problems.push_back({-1, too_large(path, size)});
-        return false;
-    }
+    bytes.resize(size);
     return read_text(bytes, path, board, problems);
 }
 

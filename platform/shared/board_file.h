@@ -2,13 +2,17 @@
 //
 // A board file holds any of the fields of text/board_fields.h, each a
 // string, flat at the top level (keys as in text/board.h). It is written in UTF-8
-// and mapped to code page 437; a field left out keeps the program's own
-// entry. read_text refuses, each with one line "FILE:LINE:COLUMN: FIELD:
-// what is wrong and what fits":
+// (a byte-order mark may open it) and mapped to code page 437; a field left
+// out keeps the program's own entry. read_text refuses, each with one line
+// "FILE:LINE:COLUMN: FIELD: what is wrong and what fits":
 //   a file larger than kMaxBytes, one that is not UTF-8 or not TOML (a
-//   duplicated key is not TOML), an unknown key, a value that is not a
-//   string, an entry longer than its field, a control character, or a
-//   character that code page 437 does not have.
+//   duplicated key, however quoted, or an unknown escape is not TOML), an
+//   unknown key, a value that is not a string, an entry longer than its
+//   field, a control character, or a character that code page 437 does not
+//   have. read_file also refuses a file that is not a regular one (a FIFO,
+//   a folder, a device) without waiting on it. What a line quotes (a key, a
+//   character, the file's name) shows its control characters as TOML escapes
+//   them (\n, \u001B), so that the line stays one line and plain.
 // The hosts and bbs-intro-board share it; load() is what a host calls
 // before intro_start.
 #pragma once

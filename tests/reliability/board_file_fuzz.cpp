@@ -1,6 +1,7 @@
 // libFuzzer target: the board file's reader on any bytes.
 //
-// Whatever it is given, read_text must not crash, and a file it accepts must
+// Whatever it is given, read_text must not crash, a refusal must be one plain
+// line (no control character, C0 or C1, raw), and a file it accepts must
 // hold only entries that fit their fields: no longer than the width, codes 1
 // to 255. Writing them into the pages' records must then succeed and keep
 // every record the length of its place in the layout.
@@ -14,6 +15,17 @@
 #include "text/pages.h"
 
 namespace {
+
+// A line holding a control character, raw: a line break, an escape
+// sequence, a NUL that ends it early, or one of C1 (U+0080..U+009F in UTF-8).
+bool has_control(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x20 || b == 0x7F) return true;
+        if (b == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xA0) return true;
+    }
+    return false;
+}
 
 int record_length(const intro::TextLine& line) {
     int n = 0;
@@ -30,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!board_file::read_text(text, "fuzz.toml", board, problems)) {
         if (problems.empty()) std::abort();  // a refusal always says why
         for (const board_file::Problem& p : problems) {
-            if (p.line.empty() || p.line.find('\n') != p.line.npos) std::abort();
+            if (p.line.empty() || has_control(p.line)) std::abort();
         }
         return 0;
     }
