@@ -489,6 +489,8 @@ std::string to_utf8(const std::uint8_t* codes, int length) {
     return out;
 }
 
+std::string plain_text(std::string_view text) { return shown(text); }
+
 std::string template_text() {
     // Comments that open a group of fields, by the key of its first field.
     struct Heading {

@@ -74,6 +74,12 @@ std::string entry_utf8(intro::Field field);
 // The entry in UTF-8.
 std::string to_utf8(const std::uint8_t* codes, int length);
 
+// `text` made safe for one line of a message: its control characters (and
+// the marks that reorder text) as TOML escapes them, a byte that is not
+// UTF-8 as \xFF. For whatever a message quotes from outside: a path, an
+// argument.
+std::string plain_text(std::string_view text);
+
 // A commented board file holding the program's own board: where to start.
 std::string template_text();
 

@@ -189,6 +189,22 @@ class Outputs(unittest.TestCase):
                 with open(template, "rb") as f:
                     self.assertEqual(f.read(), image)
 
+    def test_names_from_outside_are_shown_escaped_on_one_line(self):
+        odd = self.path("a\nb\x1b[31m.COM")
+        cases = [
+            (("com", self.board, os.path.join(odd, "OUT.COM")), 1, "a\\nb\\u001B[31m.COM"),
+            (("new", self.board), 1, "board.toml exists already"),
+            (("--\x1b[2J",), 2, "unknown option '--\\u001B[2J'"),
+            (("check", odd), 2, "a\\nb\\u001B[31m.COM"),
+        ]
+        for args, status, words in cases:
+            with self.subTest(args):
+                code, out, err = run(*args)
+                self.assertEqual(code, status, err)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertNotIn("\x1b", err + out)
+                self.assertIn(words, err)
+
     def test_a_full_disk_leaves_nothing_behind(self):
         for args in [("new", self.path("new.toml")), ("com", self.board, self.path("OUT.COM"))]:
             with self.subTest(args[0]):
