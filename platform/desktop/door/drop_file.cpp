@@ -65,6 +65,16 @@ std::optional<long long> com_port(std::string_view text, bool bare_number_too) {
     return integer(s, 0, 255);
 }
 
+// Digits, one dot, maybe digits: BBSDEV.DRP's first line, and nothing else's.
+bool looks_like_version(std::string_view s) {
+    const std::size_t dot = s.find('.');
+    if (dot == 0 || dot == std::string_view::npos || s.find('.', dot + 1) != std::string_view::npos) return false;
+    for (char c : s) {
+        if (c != '.' && !is_digit(c)) return false;
+    }
+    return true;
+}
+
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -167,7 +177,7 @@ public:
 
         const std::string_view first = line(1);
         if (com_port(first, false)) return door_sys();
-        if (first.size() >= 3 && is_digit(first[0]) && first.find('.') != std::string_view::npos) return bbsdev();
+        if (looks_like_version(first)) return bbsdev();
         if (integer(first, -1000, 1000) && integer(line(2), -(1LL << 31), (1LL << 31) - 1)) return door32();
         if (lines_.size() >= 4 && com_port(line(4), true)) return dorinfo();
         if (integer(first, -1000, 1000)) return door32();

@@ -102,6 +102,9 @@ TEST(DropFile, ReadsEachFormat) {
           "Alma Example"}},
         {"DORINFO1.DEF, on the console, TTY, no last name", file_of(kDorinfo, {{4, "0"}, {8, ""}, {10, "0"}}, "\n"),
          {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ascii, Charset::unspecified, 45, 0, 0, "Alma"}},
+        {"DORINFO1.DEF of a board whose name starts like a version", file_of(kDorinfo, {{1, "3.14 BBS"}}),
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, 0, 0,
+          "Alma Example"}},
         {"BBSDEV.DRP, socket 5, CP437, a time of logoff", file_of(kBbsdev),
          // 2026-08-29T20:00:00Z: 20 597 days after 1970-01-01, times 86 400, plus 20 hours.
          {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, Charset::cp437, -1, 1788033600, 2,
