@@ -299,7 +299,8 @@ bool key_given_twice(const Ascii& a, std::size_t line, std::size_t column, std::
     for (const toml::table* t = &parsed.table(); t && t->size() == 1; ++depth) {
         const toml::table* inner = nullptr;
         for (auto&& [k, node] : *t) {
-            key += (depth == 0 ? "" : ".") + std::string(k.str());
+            if (depth != 0) key += '.';
+            key += k.str();
             inner = node.as_table();
         }
         t = inner;

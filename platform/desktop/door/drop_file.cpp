@@ -181,8 +181,12 @@ public:
         if (integer(first, -1000, 1000) && integer(line(2), -(1LL << 31), (1LL << 31) - 1)) return door32();
         if (lines_.size() >= 4 && com_port(line(4), true)) return dorinfo();
         if (integer(first, -1000, 1000)) return door32();
-        return fail_at(1, "\"" + escaped(first) +
-                              "\" does not begin a DOOR32.SYS, DOOR.SYS, DORINFO1.DEF or BBSDEV.DRP");
+        // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+        // literal + a temporary string in optimised, fortified builds.
+        std::string what = "\"";
+        what += escaped(first);
+        what += "\" does not begin a DOOR32.SYS, DOOR.SYS, DORINFO1.DEF or BBSDEV.DRP";
+        return fail_at(1, what);
     }
 
 private:
