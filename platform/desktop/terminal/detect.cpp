@@ -1,5 +1,6 @@
 #include "platform/desktop/terminal/detect.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -101,12 +102,19 @@ void ReplyReader::finish(std::string& typed) {
 // sequence_ is ESC [ parameters final.
 void ReplyReader::csi_done(std::string& typed) {
     const char final = sequence_.back();
-    const bool is_private = sequence_.size() > 2 && sequence_[2] == '?';
-    const std::string params = sequence_.substr(is_private ? 3 : 2, sequence_.size() - (is_private ? 4 : 3));
+    const char marker = sequence_.size() > 2 ? sequence_[2] : '\0';
+    const bool is_private = marker == '?';
+    const bool has_marker = marker == '?' || marker == '=';
+    const std::string params = sequence_.substr(has_marker ? 3 : 2, sequence_.size() - (has_marker ? 4 : 3));
     std::vector<int> n;
     const bool listed = numbers(params, n);
     bool answer = false;
-    if (listed && is_private && final == 'c') {
+    static constexpr int kCTerm[] = {67, 84, 101, 114, 109};
+    if (listed && marker == '=' && final == 'c' && n.size() > 5 && std::equal(kCTerm, kCTerm + 5, n.begin())) {
+        answers_.attributes = true;
+        answers_.cterm = true;
+        answer = true;
+    } else if (listed && is_private && final == 'c') {
         // The first number is the terminal's class; the attributes follow.
         answers_.attributes = true;
         for (std::size_t i = 1; i < n.size(); ++i) answers_.sixel = answers_.sixel || n[i] == 4;
@@ -114,7 +122,7 @@ void ReplyReader::csi_done(std::string& typed) {
     } else if (listed && is_private && final == 'S' && n.size() == 3 && n[0] == 1) {
         if (n[1] == 0) answers_.colour_registers = n[2];
         answer = true;
-    } else if (listed && !is_private && final == 't' && n.size() == 3 && (n[0] == 4 || n[0] == 6)) {
+    } else if (listed && !has_marker && final == 't' && n.size() == 3 && (n[0] == 4 || n[0] == 6)) {
         (n[0] == 4 ? answers_.height_px : answers_.cell_height) = n[1];
         (n[0] == 4 ? answers_.width_px : answers_.cell_width) = n[2];
         answer = true;

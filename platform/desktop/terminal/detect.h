@@ -6,7 +6,9 @@
 //   - the number of sixel colour registers (XTSMGRAPHICS), CSI ? 1 ; 0 ; n S;
 //   - its text area and its cell in pixels, CSI 4 ; h ; w t and CSI 6 ; h ; w t;
 //   - last, its primary device attributes, CSI ? class ; attributes c, where
-//     attribute 4 means sixel graphics.
+//     attribute 4 means sixel graphics; a CTerm terminal (as bulletin board
+//     callers use) answers CSI = 67 ; 84 ; 101 ; 114 ; 109 ; revision c
+//     instead ("CTerm" in decimal).
 // Terminals answer in order and nearly all answer the attributes, so that
 // answer closes the detection; a terminal that answers nothing leaves it to
 // the caller's time limit.
@@ -44,6 +46,7 @@ struct Answers {
     bool attributes = false;     // the device attributes came: nothing more will
     bool sixel = false;          // attribute 4
     bool kitty = false;          // the graphics query was answered OK
+    bool cterm = false;          // the attributes were CTerm's
     int colour_registers = 0;    // 0: not said
     int width_px = 0, height_px = 0;  // the text area; 0: not said
     int cell_width = 0, cell_height = 0;

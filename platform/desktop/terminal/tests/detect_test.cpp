@@ -49,6 +49,18 @@ TEST(Replies, EachAnswerSaysWhatItShould) {
     EXPECT_FALSE(r.answers.sixel);
     EXPECT_EQ(r.typed, "");
 
+    // CTerm's attributes (its revision after "CTerm") close the detection;
+    // another answer with '=' is not CTerm's and is handed back.
+    r = read_all("\x1b[=67;84;101;114;109;1;316c");
+    EXPECT_TRUE(r.answers.cterm);
+    EXPECT_TRUE(r.answers.attributes);
+    EXPECT_FALSE(r.answers.sixel);
+    EXPECT_EQ(r.typed, "");
+    r = read_all("\x1b[=67;84;101;114c");
+    EXPECT_FALSE(r.answers.cterm);
+    EXPECT_FALSE(r.answers.attributes);
+    EXPECT_EQ(r.typed, "\x1b[=67;84;101;114c");
+
     // tmux answers for itself; a refused register query (status 3) says nothing.
     r = read_all("\x1b[?1;3;0S\x1b[?1;2c");
     EXPECT_FALSE(r.answers.sixel);
