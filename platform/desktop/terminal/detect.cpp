@@ -1,5 +1,7 @@
 #include "platform/desktop/terminal/detect.h"
 
+#include "platform/desktop/terminal/capabilities.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -37,7 +39,8 @@ bool parse_choice(const char* text, Choice& choice) {
     } kNames[] = {{"auto", Choice::automatic},
                   {"blocks", Choice::blocks},
                   {"sixel", Choice::sixel},
-                  {"kitty", Choice::kitty}};
+                  {"kitty", Choice::kitty},
+                  {"text", Choice::text}};
     for (const auto& n : kNames) {
         if (std::strcmp(text, n.name) == 0) {
             choice = n.choice;
@@ -147,7 +150,8 @@ void ReplyReader::apc_done() {
     state_ = State::ground;
 }
 
-Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known) {
+Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known, int cols,
+                         int rows) {
     switch (choice) {
         case Choice::blocks:
             return Graphics::blocks;
@@ -155,14 +159,18 @@ Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer
             return Graphics::sixel;
         case Choice::kitty:
             return Graphics::kitty;
+        case Choice::text:
+            return Graphics::text;
         case Choice::automatic:
             break;
     }
-    if (!pixels_known) return Graphics::blocks;
-    if (answers.kitty && !multiplexer) return Graphics::kitty;
-    const bool registers = answers.colour_registers == 0 || answers.colour_registers >= 256;
-    if (answers.sixel && registers) return Graphics::sixel;
-    return Graphics::blocks;
+    if (pixels_known) {
+        if (answers.kitty && !multiplexer) return Graphics::kitty;
+        const bool registers = answers.colour_registers == 0 || answers.colour_registers >= 256;
+        if (answers.sixel && registers) return Graphics::sixel;
+    }
+    if (answers.cterm) return Graphics::text;
+    return characters_for(cols, rows);
 }
 
 bool inside_multiplexer(const char* tmux, const char* sty, const char* term) {

@@ -17,9 +17,12 @@
 // the answers say; bytes that are not an answer (keys typed meanwhile) are
 // handed back as typed input, in order.
 //
-// choose_graphics then picks the mode: kitty graphics, else sixel, else half
-// blocks. Inside tmux or screen the multiplexer answers for itself: it passes
-// sixel on only where it says attribute 4, and kitty graphics never.
+// choose_graphics then picks the mode: kitty graphics, else sixel, else the
+// terminal's own cells: text for a CTerm terminal, otherwise half blocks where
+// the terminal is large enough for them to keep the page readable and text
+// below that (characters_for, capabilities.h). Inside tmux or screen the
+// multiplexer answers for itself: it passes sixel on only where it says
+// attribute 4, and kitty graphics never.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +30,12 @@
 
 namespace terminal {
 
-enum class Graphics { blocks, sixel, kitty };
+enum class Graphics { blocks, sixel, kitty, text };
 
 // What --terminal-graphics asks for.
-enum class Choice { automatic, blocks, sixel, kitty };
+enum class Choice { automatic, blocks, sixel, kitty, text };
 
-// "auto", "blocks", "sixel" or "kitty"; false for anything else.
+// "auto", "blocks", "sixel", "kitty" or "text"; false for anything else.
 bool parse_choice(const char* text, Choice& choice);
 
 inline constexpr char kQueries[] =
@@ -75,8 +78,10 @@ private:
 };
 
 // The mode to use. `multiplexer`: running inside tmux or screen.
-// `pixels_known`: the terminal's cell size in pixels is known.
-Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known);
+// `pixels_known`: the terminal's cell size in pixels is known. `cols` x
+// `rows`: the terminal's size in cells.
+Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known, int cols,
+                         int rows);
 
 // True when TMUX or STY is set or TERM names screen or tmux.
 bool inside_multiplexer(const char* tmux, const char* sty, const char* term);

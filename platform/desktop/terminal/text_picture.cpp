@@ -124,24 +124,24 @@ TextCell ansi_relief(std::uint32_t upper, std::uint32_t lower) {
     return best;
 }
 
-TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, TextColours depth) {
+TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, Colours depth) {
     switch (depth) {
-        case TextColours::true_colour: return {kUpperHalf, upper, lower};
-        case TextColours::palette_256:
+        case Colours::true_colour: return {kUpperHalf, upper, lower};
+        case Colours::palette_256:
             return {kUpperHalf, static_cast<std::uint32_t>(nearest_256(upper)),
                     static_cast<std::uint32_t>(nearest_256(lower))};
-        case TextColours::ansi_16: return ansi_relief(upper, lower);
+        case Colours::ansi_16: return ansi_relief(upper, lower);
     }
     return {};
 }
 
-TextCell character_cell(std::uint8_t code, std::uint32_t behind, TextColours depth) {
+TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth) {
     const std::uint32_t dim = behind >> 1 & 0x7F7F7F;
     switch (depth) {
-        case TextColours::true_colour: return {code, kWhite, dim};
-        case TextColours::palette_256:
+        case Colours::true_colour: return {code, kWhite, dim};
+        case Colours::palette_256:
             return {code, static_cast<std::uint32_t>(kWhite256), static_cast<std::uint32_t>(nearest_256(dim))};
-        case TextColours::ansi_16:
+        case Colours::ansi_16:
             return {code, static_cast<std::uint32_t>(kBrightWhite16), static_cast<std::uint32_t>(nearest_ansi(dim, 8))};
     }
     return {};
@@ -162,9 +162,9 @@ void append_number(std::string& out, std::uint32_t n) {
 }
 
 // The SGR parameters that set the foreground (or background) to `colour`.
-void append_colour(std::string& out, bool foreground, std::uint32_t colour, TextColours depth) {
+void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colours depth) {
     switch (depth) {
-        case TextColours::true_colour:
+        case Colours::true_colour:
             out += foreground ? "38;2;" : "48;2;";
             append_number(out, colour >> 16 & 0xFF);
             out += ';';
@@ -172,11 +172,11 @@ void append_colour(std::string& out, bool foreground, std::uint32_t colour, Text
             out += ';';
             append_number(out, colour & 0xFF);
             return;
-        case TextColours::palette_256:
+        case Colours::palette_256:
             out += foreground ? "38;5;" : "48;5;";
             append_number(out, colour);
             return;
-        case TextColours::ansi_16:
+        case Colours::ansi_16:
             if (foreground) {
                 out += colour >= 8 ? "1;3" : "22;3";
                 append_number(out, colour & 7);
@@ -223,10 +223,22 @@ int text_row(const Layout& layout, int row_byte) {
     return row < layout.height ? row : layout.height - 1;
 }
 
+void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells) {
+    const int w = layout.width;
+    for (int r = 0; r < layout.height; ++r) {
+        const std::uint32_t* upper = pixels + 2 * r * w;
+        const std::uint32_t* lower = upper + w;
+        for (int i = 0; i < w; ++i) *cells++ = relief_cell(upper[i], lower[i], depth);
+    }
+}
+
 void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                     const Layout& layout, TextColours depth, TextCell* cells) {
+                     const Layout& layout, Colours depth, TextCell* cells) {
     const int w = layout.width, h = layout.height;
-    std::vector<std::uint32_t> behind(static_cast<std::size_t>(w * h));
+    // Kept from call to call: a frame allocates nothing once the size is set.
+    static std::vector<std::uint32_t> behind;
+    static std::vector<bool> taken;  // the cells that hold a character already
+    behind.resize(static_cast<std::size_t>(w * h));
     for (int r = 0; r < h; ++r) {
         const int y0 = 2 * r * kScreenHeight / (2 * h);
         const int ym = (2 * r + 1) * kScreenHeight / (2 * h);
@@ -246,8 +258,7 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
         }
     }
 
-    // Which cells hold a character already, for lines that would share a row.
-    std::vector<bool> taken(static_cast<std::size_t>(w * h), false);
+    taken.assign(static_cast<std::size_t>(w * h), false);
     for (int n = 0; n < page.count; ++n) {
         const intro::TextLine& line = page.lines[n];
         const int length = record_length(line);
@@ -285,7 +296,7 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
     }
 }
 
-void compose_text_changes(const Layout& layout, TextColours depth, Charset charset, const TextCell* next,
+void compose_text_changes(const Layout& layout, Colours depth, Charset charset, const TextCell* next,
                           TextCell* shown, std::string& out) {
     int cursor_row = -1, cursor_col = -1;  // unknown until placed
     bool pen_known = false;

@@ -350,7 +350,8 @@ class Picture(TmuxCase):
         self.assertEqual(self.ended(), (1, "same"))
 
     def test_256_colour_pane_is_the_nearest_entries(self):
-        self.start("COLORTERM=")
+        # screen-256color: TERM=screen's terminfo says 8 colours.
+        self.start("COLORTERM= TERM=screen-256color")
         to_xterm = bytes(nearest_xterm(rgb) for rgb in intro_colours())
         screens = [s.translate(to_xterm) for s in self.screens]
         self.check_pane(lambda c: c if isinstance(c, int) else None, screens, "256-colour-320x100")
@@ -518,7 +519,7 @@ class Sizes(TmuxCase):
         # 100 x 40: 100 columns, 62.5 pixel rows -> 31 cell rows from row 4.
         # 60 x 30: 60 columns, 37.5 -> 19 rows from row 5.
         self.resize(100, 40)
-        self.start()
+        self.start(options="--terminal --terminal-graphics=blocks")
         for cols, rows, top, height, width in [(100, 40, 4, 31, 100), (60, 30, 5, 19, 60)]:
             self.resize(cols, rows)
             expected = [(top + i, width) for i in range(height)]
