@@ -103,8 +103,10 @@ const std::vector<Shade>& shades() {
 
 // A relief cell of two halves in the 16 ANSI colours: a half block either way
 // up (a bright colour can only be a foreground) or a shade, whichever is
-// nearest to the two halves.
-TextCell ansi_relief(std::uint32_t upper, std::uint32_t lower) {
+// nearest to the two halves. A shade s is one colour across the cell, and
+// twice its error |u - s|^2 + |l - s|^2 is |u + l - 2s|^2 + |u - l|^2: the
+// nearest shade is the one nearest to u + l, found in one pass.
+TextCell ansi_relief_search(std::uint32_t upper, std::uint32_t lower) {
     const int u16 = nearest_ansi(upper, 16), l16 = nearest_ansi(lower, 16);
     const int u8 = nearest_ansi(upper, 8), l8 = nearest_ansi(lower, 8);
     TextCell best{kUpperHalf, static_cast<std::uint32_t>(u16), static_cast<std::uint32_t>(l8)};
@@ -114,14 +116,37 @@ TextCell ansi_relief(std::uint32_t upper, std::uint32_t lower) {
         best = {kLowerHalf, static_cast<std::uint32_t>(l16), static_cast<std::uint32_t>(u8)};
         best_error = flipped;
     }
-    for (const Shade& s : shades()) {
-        const int error = distance(upper, s.rgb) + distance(lower, s.rgb);
-        if (error < best_error) {
-            best = {s.code, s.fg, s.bg};
-            best_error = error;
+    const int sr = channel(upper, 16) + channel(lower, 16), sg = channel(upper, 8) + channel(lower, 8),
+              sb = channel(upper, 0) + channel(lower, 0);
+    const Shade* nearest = nullptr;
+    int nearest_sum = 0;
+    for (const Shade& shade : shades()) {
+        const int dr = sr - 2 * channel(shade.rgb, 16), dg = sg - 2 * channel(shade.rgb, 8),
+                  db = sb - 2 * channel(shade.rgb, 0);
+        const int d = dr * dr + dg * dg + db * db;
+        if (nearest == nullptr || d < nearest_sum) {
+            nearest = &shade;
+            nearest_sum = d;
         }
     }
+    if (nearest != nullptr && distance(upper, nearest->rgb) + distance(lower, nearest->rgb) < best_error) {
+        best = {nearest->code, nearest->fg, nearest->bg};
+    }
     return best;
+}
+
+// The search, remembered for the pairs of colours last seen: a relief has
+// few colours, and at full size each half is one palette entry's.
+TextCell ansi_relief(std::uint32_t upper, std::uint32_t lower) {
+    struct Entry {
+        std::uint32_t upper = kNotShown, lower = kNotShown;
+        TextCell cell;
+    };
+    static std::array<Entry, 4096> cache;
+    const std::uint32_t hash = (upper * 0x9E3779B1u) ^ (lower * 0x85EBCA77u);
+    Entry& e = cache[hash >> 20];
+    if (e.upper != upper || e.lower != lower) e = {upper, lower, ansi_relief_search(upper, lower)};
+    return e.cell;
 }
 
 TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, Colours depth) {
