@@ -130,23 +130,27 @@ void run(benchmark::State& state, const Encoder& encoder) {
     std::string out;
     out.reserve(1 << 22);
     encoder.reset();
-    encoder.encode(f.frames[0], f.colours.data(), out);
-    const double first = static_cast<double>(out.size());
-    std::size_t next = 1;
-    double bytes = 0, frames = 0;
+    std::size_t next = 0;
     for (auto _ : state) {
         out.clear();
         encoder.encode(f.frames[next], f.colours.data(), out);
         benchmark::DoNotOptimize(out.data());
-        bytes += static_cast<double>(out.size());
-        frames += 1;
-        if (++next == f.frames.size()) next = 1;  // from the last frame back to the second: a jump, counted too
+        if (++next == f.frames.size()) next = 1;  // from the last frame back to the second: a jump, timed too
     }
-    const double per_frame = frames > 0 ? bytes / frames : 0;
+    // The bytes, once over the frames in order: the first, then the mean of
+    // the 127 after it.
+    encoder.reset();
+    double first = 0, after = 0;
+    for (std::size_t i = 0; i < f.frames.size(); ++i) {
+        out.clear();
+        encoder.encode(f.frames[i], f.colours.data(), out);
+        (i == 0 ? first : after) += static_cast<double>(out.size());
+    }
+    const double per_frame = after / static_cast<double>(f.frames.size() - 1);
     state.counters["bytes"] = per_frame;
     state.counters["first_bytes"] = first;
     for (const auto& [name, mbit] : {std::pair{"fps_1M", 1.0}, {"fps_10M", 10.0}, {"fps_100M", 100.0}}) {
-        state.counters[name] = per_frame > 0 ? mbit * 1e6 / 8 / per_frame : 0;
+        state.counters[name] = mbit * 1e6 / 8 / per_frame;
     }
 }
 
