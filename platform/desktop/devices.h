@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/terminal/capabilities.h"
 #include "platform/desktop/terminal/detect.h"
 
 namespace screensaver {
@@ -53,6 +54,7 @@ namespace desktop {
 struct Settings {
     bool full_screen = true;                                   // window: else 960 x 720
     terminal::Choice graphics = terminal::Choice::automatic;   // terminal: --terminal-graphics
+    terminal::CharsetChoice charset = terminal::CharsetChoice::automatic;  // terminal: --charset
     screensaver::Target target;                                // screensaver: which window
 };
 

@@ -15,7 +15,7 @@ namespace {
 // A printf format: %s is the board's name (the loaded board's, after --board).
 constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
-    "                 [--terminal-graphics=MODE]\n"
+    "                 [--terminal-graphics=MODE] [--charset=SET]\n"
     "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
     "\n"
     "Shows the %s BBS intro full screen until a key is pressed.\n"
@@ -24,9 +24,20 @@ constexpr const char* kUsage =
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
     "               (and never in the terminal)\n"
     "  --terminal   play in this terminal\n"
-    "  --terminal-graphics=auto|kitty|sixel|blocks\n"
+    "  --terminal-graphics=auto|kitty|sixel|blocks|text\n"
     "               how the terminal shows the picture: auto (the default) asks\n"
-    "               the terminal and uses kitty graphics, sixel or half blocks\n"
+    "               the terminal and uses kitty graphics or sixel where it shows\n"
+    "               pixels; else half blocks from 160 x 50 cells (a picture 160\n"
+    "               cells wide, where the page can be read), and below that text:\n"
+    "               the page's lines in the terminal's own characters over the\n"
+    "               relief's colours (a CTerm terminal gets text at any size)\n"
+    "  --charset=auto|utf8|cp437\n"
+    "               how the terminal takes characters: auto (the default) sends\n"
+    "               code page 437 bytes where the locale (LC_ALL, LC_CTYPE, LANG)\n"
+    "               names a character set other than UTF-8, or where the terminal\n"
+    "               draws with code page 437 (a CTerm terminal; TERM's terminfo\n"
+    "               draws lines with byte C4h, as ansi and pcansi do; a TERM with\n"
+    "               no entry that begins with syncterm, pcansi or ansi), else UTF-8\n"
     "  --screensaver\n"
     "               run as an xscreensaver module, in the window named by\n"
     "               $XSCREENSAVER_WINDOW (or a window of its own), until it is\n"
@@ -69,6 +80,7 @@ int main(int argc, char** argv) {
     screensaver::Target& target = settings.target;
     desktop::Pacing pacing;
     constexpr char kGraphicsOption[] = "--terminal-graphics=";
+    constexpr char kCharsetOption[] = "--charset=";
     bool help = false;  // shown once every option is read, so that it names the board of --board
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -113,7 +125,11 @@ int main(int argc, char** argv) {
             }
         } else if (arg.rfind(kGraphicsOption, 0) == 0) {
             if (!terminal::parse_choice(arg.c_str() + sizeof kGraphicsOption - 1, settings.graphics)) {
-                return fail("unknown terminal graphics in '" + arg + "': use auto, kitty, sixel or blocks");
+                return fail("unknown terminal graphics in '" + arg + "': use auto, kitty, sixel, blocks or text");
+            }
+        } else if (arg.rfind(kCharsetOption, 0) == 0) {
+            if (!terminal::parse_charset(arg.c_str() + sizeof kCharsetOption - 1, settings.charset)) {
+                return fail("unknown character set in '" + arg + "': use auto, utf8 or cp437");
             }
         } else {
             return fail("unknown argument '" + arg + "' (try --help)");

@@ -1,5 +1,8 @@
 #include "platform/desktop/terminal/detect.h"
 
+#include "platform/desktop/terminal/capabilities.h"
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,7 +39,8 @@ bool parse_choice(const char* text, Choice& choice) {
     } kNames[] = {{"auto", Choice::automatic},
                   {"blocks", Choice::blocks},
                   {"sixel", Choice::sixel},
-                  {"kitty", Choice::kitty}};
+                  {"kitty", Choice::kitty},
+                  {"text", Choice::text}};
     for (const auto& n : kNames) {
         if (std::strcmp(text, n.name) == 0) {
             choice = n.choice;
@@ -101,12 +105,19 @@ void ReplyReader::finish(std::string& typed) {
 // sequence_ is ESC [ parameters final.
 void ReplyReader::csi_done(std::string& typed) {
     const char final = sequence_.back();
-    const bool is_private = sequence_.size() > 2 && sequence_[2] == '?';
-    const std::string params = sequence_.substr(is_private ? 3 : 2, sequence_.size() - (is_private ? 4 : 3));
+    const char marker = sequence_.size() > 2 ? sequence_[2] : '\0';
+    const bool is_private = marker == '?';
+    const bool has_marker = marker == '?' || marker == '=';
+    const std::string params = sequence_.substr(has_marker ? 3 : 2, sequence_.size() - (has_marker ? 4 : 3));
     std::vector<int> n;
     const bool listed = numbers(params, n);
     bool answer = false;
-    if (listed && is_private && final == 'c') {
+    static constexpr int kCTerm[] = {67, 84, 101, 114, 109};
+    if (listed && marker == '=' && final == 'c' && n.size() > 5 && std::equal(kCTerm, kCTerm + 5, n.begin())) {
+        answers_.attributes = true;
+        answers_.cterm = true;
+        answer = true;
+    } else if (listed && is_private && final == 'c') {
         // The first number is the terminal's class; the attributes follow.
         answers_.attributes = true;
         for (std::size_t i = 1; i < n.size(); ++i) answers_.sixel = answers_.sixel || n[i] == 4;
@@ -114,7 +125,7 @@ void ReplyReader::csi_done(std::string& typed) {
     } else if (listed && is_private && final == 'S' && n.size() == 3 && n[0] == 1) {
         if (n[1] == 0) answers_.colour_registers = n[2];
         answer = true;
-    } else if (listed && !is_private && final == 't' && n.size() == 3 && (n[0] == 4 || n[0] == 6)) {
+    } else if (listed && !has_marker && final == 't' && n.size() == 3 && (n[0] == 4 || n[0] == 6)) {
         (n[0] == 4 ? answers_.height_px : answers_.cell_height) = n[1];
         (n[0] == 4 ? answers_.width_px : answers_.cell_width) = n[2];
         answer = true;
@@ -139,7 +150,8 @@ void ReplyReader::apc_done() {
     state_ = State::ground;
 }
 
-Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known) {
+Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known, int cols,
+                         int rows) {
     switch (choice) {
         case Choice::blocks:
             return Graphics::blocks;
@@ -147,14 +159,18 @@ Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer
             return Graphics::sixel;
         case Choice::kitty:
             return Graphics::kitty;
+        case Choice::text:
+            return Graphics::text;
         case Choice::automatic:
             break;
     }
-    if (!pixels_known) return Graphics::blocks;
-    if (answers.kitty && !multiplexer) return Graphics::kitty;
-    const bool registers = answers.colour_registers == 0 || answers.colour_registers >= 256;
-    if (answers.sixel && registers) return Graphics::sixel;
-    return Graphics::blocks;
+    if (pixels_known) {
+        if (answers.kitty && !multiplexer) return Graphics::kitty;
+        const bool registers = answers.colour_registers == 0 || answers.colour_registers >= 256;
+        if (answers.sixel && registers) return Graphics::sixel;
+    }
+    if (answers.cterm) return Graphics::text;
+    return characters_for(cols, rows);
 }
 
 bool inside_multiplexer(const char* tmux, const char* sty, const char* term) {

@@ -6,7 +6,9 @@
 //   - the number of sixel colour registers (XTSMGRAPHICS), CSI ? 1 ; 0 ; n S;
 //   - its text area and its cell in pixels, CSI 4 ; h ; w t and CSI 6 ; h ; w t;
 //   - last, its primary device attributes, CSI ? class ; attributes c, where
-//     attribute 4 means sixel graphics.
+//     attribute 4 means sixel graphics; a CTerm terminal (as bulletin board
+//     callers use) answers CSI = 67 ; 84 ; 101 ; 114 ; 109 ; revision c
+//     instead ("CTerm" in decimal).
 // Terminals answer in order and nearly all answer the attributes, so that
 // answer closes the detection; a terminal that answers nothing leaves it to
 // the caller's time limit.
@@ -15,9 +17,12 @@
 // the answers say; bytes that are not an answer (keys typed meanwhile) are
 // handed back as typed input, in order.
 //
-// choose_graphics then picks the mode: kitty graphics, else sixel, else half
-// blocks. Inside tmux or screen the multiplexer answers for itself: it passes
-// sixel on only where it says attribute 4, and kitty graphics never.
+// choose_graphics then picks the mode: kitty graphics, else sixel, else the
+// terminal's own cells: text for a CTerm terminal, otherwise half blocks where
+// the terminal is large enough for them to keep the page readable and text
+// below that (characters_for, capabilities.h). Inside tmux or screen the
+// multiplexer answers for itself: it passes sixel on only where it says
+// attribute 4, and kitty graphics never.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +30,12 @@
 
 namespace terminal {
 
-enum class Graphics { blocks, sixel, kitty };
+enum class Graphics { blocks, sixel, kitty, text };
 
 // What --terminal-graphics asks for.
-enum class Choice { automatic, blocks, sixel, kitty };
+enum class Choice { automatic, blocks, sixel, kitty, text };
 
-// "auto", "blocks", "sixel" or "kitty"; false for anything else.
+// "auto", "blocks", "sixel", "kitty" or "text"; false for anything else.
 bool parse_choice(const char* text, Choice& choice);
 
 inline constexpr char kQueries[] =
@@ -44,6 +49,7 @@ struct Answers {
     bool attributes = false;     // the device attributes came: nothing more will
     bool sixel = false;          // attribute 4
     bool kitty = false;          // the graphics query was answered OK
+    bool cterm = false;          // the attributes were CTerm's
     int colour_registers = 0;    // 0: not said
     int width_px = 0, height_px = 0;  // the text area; 0: not said
     int cell_width = 0, cell_height = 0;
@@ -72,8 +78,10 @@ private:
 };
 
 // The mode to use. `multiplexer`: running inside tmux or screen.
-// `pixels_known`: the terminal's cell size in pixels is known.
-Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known);
+// `pixels_known`: the terminal's cell size in pixels is known. `cols` x
+// `rows`: the terminal's size in cells.
+Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known, int cols,
+                         int rows);
 
 // True when TMUX or STY is set or TERM names screen or tmux.
 bool inside_multiplexer(const char* tmux, const char* sty, const char* term);

@@ -3,7 +3,7 @@
 namespace terminal {
 namespace {
 
-constexpr const Mode* kModes[] = {&kBlocksMode, &kSixelMode, &kKittyMode};
+constexpr const Mode* kModes[] = {&kBlocksMode, &kSixelMode, &kKittyMode, &kTextMode};
 
 }  // namespace
 

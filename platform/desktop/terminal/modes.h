@@ -1,7 +1,7 @@
 // platform/desktop/terminal/modes.h - the ways the terminal device draws a frame.
 //
 // Each mode is one entry, defined beside its encoder (blocks.cpp, sixel.cpp,
-// kitty.cpp); mode_for() finds the entry of a Graphics value in one table
+// kitty.cpp, text_mode.cpp); mode_for() finds the entry of a Graphics value in one table
 // (modes.cpp), so that a new mode is its file and one line there. The
 // terminal device keeps the terminal's state (raw mode, the writer, the
 // screen it clears); a mode keeps only what its pictures need.
@@ -23,11 +23,13 @@
 namespace terminal {
 
 // The terminal's text area: cols x rows cells of cell_width x cell_height
-// pixels (all >= 1), and the colours its characters take.
+// pixels (all >= 1), the colours its characters take and how characters are
+// sent to it.
 struct Area {
     int cols = 0, rows = 0;
     int cell_width = 0, cell_height = 0;
     Colours colours = Colours::palette_256;
+    Charset charset = Charset::utf8;
 };
 
 struct Mode {
@@ -40,6 +42,7 @@ struct Mode {
 extern const Mode kBlocksMode;  // blocks.cpp
 extern const Mode kSixelMode;   // sixel.cpp
 extern const Mode kKittyMode;   // kitty.cpp
+extern const Mode kTextMode;    // text_mode.cpp
 
 // The entry of `graphics`.
 const Mode& mode_for(Graphics graphics);

@@ -23,7 +23,15 @@
 
 namespace terminal {
 
-enum class Colours { true_colour, palette_256 };
+// The colours a terminal takes: 24-bit, the 256-colour palette, or the 16
+// ANSI colours. The cells here are made in the first two; in 16 colours
+// the half blocks are text cells (text_picture.h), which can also be sent
+// as code page 437 bytes.
+enum class Colours { true_colour, palette_256, ansi_16 };
+
+// How characters are sent: UTF-8, or code page 437 bytes for terminals (as
+// on a bulletin board) that are not UTF-8.
+enum class Charset { utf8, cp437 };
 
 struct Cell {
     std::uint32_t upper;

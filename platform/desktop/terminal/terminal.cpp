@@ -1,6 +1,7 @@
 // The terminal device of bbs-intro: each frame drawn into the alternate
-// screen as one sixel image, as a kitty graphics image or with half blocks,
-// whichever the terminal can show (detect.h), inside synchronized output
+// screen as one sixel image, as a kitty graphics image, with half blocks or
+// as text, whichever the terminal can show (detect.h), in the colours and
+// the character set it takes (capabilities.h), inside synchronized output
 // (DEC mode 2026) so that no terminal shows half a frame; the keyboard read
 // in raw mode.
 //
@@ -30,6 +31,7 @@
 #include <string>
 
 #include "platform/desktop/devices.h"
+#include "platform/desktop/terminal/capabilities.h"
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/keys.h"
 #include "platform/desktop/terminal/modes.h"
@@ -60,7 +62,11 @@ volatile std::sig_atomic_t g_active;  // set while the terminal is ours
 volatile std::sig_atomic_t g_open;    // set from open() until close()
 
 Colours g_colours = Colours::palette_256;
+Charset g_charset = Charset::utf8;
 const Mode* g_mode = &kBlocksMode;     // the mode chosen at open()
+// Where the mode was left to choose and the terminal shows no pixels, the
+// terminal's size decides between half blocks and text at each layout.
+bool g_mode_by_size = false;
 const Mode* g_drawing = &kBlocksMode;  // the mode of the present layout
 // What restore() writes, made by open(): g_leave_text until the mode is
 // chosen, then g_leave_mode, which takes the mode's images (kitty graphics)
@@ -134,7 +140,8 @@ void lay_out() {
     if (rows < 1) rows = 1;
     const int cell_width = g_cell_width > 0 ? g_cell_width : kAssumedCellWidth;
     const int cell_height = g_cell_height > 0 ? g_cell_height : kAssumedCellHeight;
-    const Area area{cols, rows, cell_width, cell_height, g_colours};
+    if (g_mode_by_size) g_mode = &mode_for(characters_for(cols, rows));
+    const Area area{cols, rows, cell_width, cell_height, g_colours, g_charset};
     g_drawing = g_mode;
     if (!g_mode->lay_out(area)) {
         kBlocksMode.lay_out(area);
@@ -173,11 +180,21 @@ Answers detect() {
     return reader.answers();
 }
 
-// The mode to draw in, for `choice`, asking the terminal where it is left
-// to choose or where the pixels are not known.
-Graphics choose_mode(Choice choice, int cols, int rows) {
-    if (choice == Choice::blocks) return Graphics::blocks;
-    const Answers answers = detect();
+// The mode to draw in, for the settings' choice, asking the terminal where
+// it is left to choose or where the pixels are not known; and the colours
+// and character set it takes.
+Graphics choose_mode(const desktop::Settings& settings, int cols, int rows) {
+    const Choice choice = settings.graphics;
+    // Asked for half blocks, the terminal is not asked: its environment and
+    // terminfo alone give its colours.
+    const Answers answers = choice == Choice::blocks ? Answers{} : detect();
+    const char* term = std::getenv("TERM");
+    const Terminfo info = read_terminfo(term, {std::getenv("TERMINFO"), std::getenv("HOME"),
+                                               std::getenv("TERMINFO_DIRS")});
+    g_colours = colour_depth(std::getenv("COLORTERM"), info, answers.cterm);
+    g_charset = charset_for(settings.charset,
+                            {std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")}, term, info,
+                            answers.cterm);
     if (g_cell_width <= 0 || g_cell_height <= 0) {
         if (answers.cell_width > 0 && answers.cell_height > 0) {
             g_cell_width = answers.cell_width;
@@ -188,17 +205,10 @@ Graphics choose_mode(Choice choice, int cols, int rows) {
         }
     }
     const bool pixels_known = g_cell_width > 0 && g_cell_height > 0;
-    return choose_graphics(choice, answers,
-                           inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM")),
-                           pixels_known);
-}
-
-Colours colours_announced() {
-    const char* c = std::getenv("COLORTERM");
-    if (c != nullptr && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0)) {
-        return Colours::true_colour;
-    }
-    return Colours::palette_256;
+    const Graphics graphics = choose_graphics(
+        choice, answers, inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term), pixels_known, cols, rows);
+    g_mode_by_size = choice == Choice::automatic && !answers.cterm && graphics == characters_for(cols, rows);
+    return graphics;
 }
 
 desktop::Opened open(const desktop::Settings& settings, std::string& error) {
@@ -232,7 +242,6 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
         return desktop::Opened::failed;
     }
 
-    g_colours = colours_announced();
     writer::open(STDOUT_FILENO);
     g_typed.clear();
     g_mode_chosen = 0;
@@ -252,7 +261,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
-    g_mode = &mode_for(choose_mode(settings.graphics, cols, rows));
+    g_mode = &mode_for(choose_mode(settings, cols, rows));
     // Made before it is used: until then restore() writes g_leave_text.
     g_leave_mode = kEndImage;
     g_mode->clear(g_leave_mode);
@@ -279,7 +288,9 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     const std::size_t before = out.size();
     out += kFrameBegins;
     if (g_clear) {
-        out += g_colours == Colours::true_colour ? "\x1b[0;48;2;0;0;0m\x1b[2J" : "\x1b[0;48;5;16m\x1b[2J";
+        out += g_colours == Colours::true_colour   ? "\x1b[0;48;2;0;0;0m\x1b[2J"
+               : g_colours == Colours::palette_256 ? "\x1b[0;48;5;16m\x1b[2J"
+                                                   : "\x1b[0;40m\x1b[2J";
         g_clear = false;
     }
     const std::size_t content = out.size();

@@ -103,8 +103,10 @@ const std::vector<Shade>& shades() {
 
 // A relief cell of two halves in the 16 ANSI colours: a half block either way
 // up (a bright colour can only be a foreground) or a shade, whichever is
-// nearest to the two halves.
-TextCell ansi_relief(std::uint32_t upper, std::uint32_t lower) {
+// nearest to the two halves. A shade s is one colour across the cell, and
+// twice its error |u - s|^2 + |l - s|^2 is |u + l - 2s|^2 + |u - l|^2: the
+// nearest shade is the one nearest to u + l, found in one pass.
+TextCell ansi_relief_search(std::uint32_t upper, std::uint32_t lower) {
     const int u16 = nearest_ansi(upper, 16), l16 = nearest_ansi(lower, 16);
     const int u8 = nearest_ansi(upper, 8), l8 = nearest_ansi(lower, 8);
     TextCell best{kUpperHalf, static_cast<std::uint32_t>(u16), static_cast<std::uint32_t>(l8)};
@@ -114,34 +116,57 @@ TextCell ansi_relief(std::uint32_t upper, std::uint32_t lower) {
         best = {kLowerHalf, static_cast<std::uint32_t>(l16), static_cast<std::uint32_t>(u8)};
         best_error = flipped;
     }
-    for (const Shade& s : shades()) {
-        const int error = distance(upper, s.rgb) + distance(lower, s.rgb);
-        if (error < best_error) {
-            best = {s.code, s.fg, s.bg};
-            best_error = error;
+    const int sr = channel(upper, 16) + channel(lower, 16), sg = channel(upper, 8) + channel(lower, 8),
+              sb = channel(upper, 0) + channel(lower, 0);
+    const Shade* nearest = nullptr;
+    int nearest_sum = 0;
+    for (const Shade& shade : shades()) {
+        const int dr = sr - 2 * channel(shade.rgb, 16), dg = sg - 2 * channel(shade.rgb, 8),
+                  db = sb - 2 * channel(shade.rgb, 0);
+        const int d = dr * dr + dg * dg + db * db;
+        if (nearest == nullptr || d < nearest_sum) {
+            nearest = &shade;
+            nearest_sum = d;
         }
+    }
+    if (nearest != nullptr && distance(upper, nearest->rgb) + distance(lower, nearest->rgb) < best_error) {
+        best = {nearest->code, nearest->fg, nearest->bg};
     }
     return best;
 }
 
-TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, TextColours depth) {
+// The search, remembered for the pairs of colours last seen: a relief has
+// few colours, and at full size each half is one palette entry's.
+TextCell ansi_relief(std::uint32_t upper, std::uint32_t lower) {
+    struct Entry {
+        std::uint32_t upper = kNotShown, lower = kNotShown;
+        TextCell cell;
+    };
+    static std::array<Entry, 4096> cache;
+    const std::uint32_t hash = (upper * 0x9E3779B1u) ^ (lower * 0x85EBCA77u);
+    Entry& e = cache[hash >> 20];
+    if (e.upper != upper || e.lower != lower) e = {upper, lower, ansi_relief_search(upper, lower)};
+    return e.cell;
+}
+
+TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, Colours depth) {
     switch (depth) {
-        case TextColours::true_colour: return {kUpperHalf, upper, lower};
-        case TextColours::palette_256:
+        case Colours::true_colour: return {kUpperHalf, upper, lower};
+        case Colours::palette_256:
             return {kUpperHalf, static_cast<std::uint32_t>(nearest_256(upper)),
                     static_cast<std::uint32_t>(nearest_256(lower))};
-        case TextColours::ansi_16: return ansi_relief(upper, lower);
+        case Colours::ansi_16: return ansi_relief(upper, lower);
     }
     return {};
 }
 
-TextCell character_cell(std::uint8_t code, std::uint32_t behind, TextColours depth) {
+TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth) {
     const std::uint32_t dim = behind >> 1 & 0x7F7F7F;
     switch (depth) {
-        case TextColours::true_colour: return {code, kWhite, dim};
-        case TextColours::palette_256:
+        case Colours::true_colour: return {code, kWhite, dim};
+        case Colours::palette_256:
             return {code, static_cast<std::uint32_t>(kWhite256), static_cast<std::uint32_t>(nearest_256(dim))};
-        case TextColours::ansi_16:
+        case Colours::ansi_16:
             return {code, static_cast<std::uint32_t>(kBrightWhite16), static_cast<std::uint32_t>(nearest_ansi(dim, 8))};
     }
     return {};
@@ -162,9 +187,9 @@ void append_number(std::string& out, std::uint32_t n) {
 }
 
 // The SGR parameters that set the foreground (or background) to `colour`.
-void append_colour(std::string& out, bool foreground, std::uint32_t colour, TextColours depth) {
+void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colours depth) {
     switch (depth) {
-        case TextColours::true_colour:
+        case Colours::true_colour:
             out += foreground ? "38;2;" : "48;2;";
             append_number(out, colour >> 16 & 0xFF);
             out += ';';
@@ -172,11 +197,11 @@ void append_colour(std::string& out, bool foreground, std::uint32_t colour, Text
             out += ';';
             append_number(out, colour & 0xFF);
             return;
-        case TextColours::palette_256:
+        case Colours::palette_256:
             out += foreground ? "38;5;" : "48;5;";
             append_number(out, colour);
             return;
-        case TextColours::ansi_16:
+        case Colours::ansi_16:
             if (foreground) {
                 out += colour >= 8 ? "1;3" : "22;3";
                 append_number(out, colour & 7);
@@ -223,10 +248,22 @@ int text_row(const Layout& layout, int row_byte) {
     return row < layout.height ? row : layout.height - 1;
 }
 
+void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells) {
+    const int w = layout.width;
+    for (int r = 0; r < layout.height; ++r) {
+        const std::uint32_t* upper = pixels + 2 * r * w;
+        const std::uint32_t* lower = upper + w;
+        for (int i = 0; i < w; ++i) *cells++ = relief_cell(upper[i], lower[i], depth);
+    }
+}
+
 void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                     const Layout& layout, TextColours depth, TextCell* cells) {
+                     const Layout& layout, Colours depth, TextCell* cells) {
     const int w = layout.width, h = layout.height;
-    std::vector<std::uint32_t> behind(static_cast<std::size_t>(w * h));
+    // Kept from call to call: a frame allocates nothing once the size is set.
+    static std::vector<std::uint32_t> behind;
+    static std::vector<bool> taken;  // the cells that hold a character already
+    behind.resize(static_cast<std::size_t>(w * h));
     for (int r = 0; r < h; ++r) {
         const int y0 = 2 * r * kScreenHeight / (2 * h);
         const int ym = (2 * r + 1) * kScreenHeight / (2 * h);
@@ -246,8 +283,7 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
         }
     }
 
-    // Which cells hold a character already, for lines that would share a row.
-    std::vector<bool> taken(static_cast<std::size_t>(w * h), false);
+    taken.assign(static_cast<std::size_t>(w * h), false);
     for (int n = 0; n < page.count; ++n) {
         const intro::TextLine& line = page.lines[n];
         const int length = record_length(line);
@@ -285,7 +321,7 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
     }
 }
 
-void compose_text_changes(const Layout& layout, TextColours depth, Charset charset, const TextCell* next,
+void compose_text_changes(const Layout& layout, Colours depth, Charset charset, const TextCell* next,
                           TextCell* shown, std::string& out) {
     int cursor_row = -1, cursor_col = -1;  // unknown until placed
     bool pen_known = false;

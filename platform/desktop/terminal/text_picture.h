@@ -36,17 +36,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/terminal/output.h"
 #include "platform/desktop/terminal/picture.h"
 #include "text/pages.h"
 
 namespace terminal {
 
-enum class TextColours { true_colour, palette_256, ansi_16 };
-enum class Charset { utf8, cp437 };
-
 // One cell: the code page 437 code it shows and its two colours, each
 // 0xRRGGBB, a 256-colour palette entry or an ANSI colour (0..15; 0..7 for
-// the background), by the TextColours in use.
+// the background), by the Colours in use.
 struct TextCell {
     std::uint8_t code = 0;
     std::uint32_t fg = 0;
@@ -69,7 +67,14 @@ std::uint32_t ansi_colour(int index);
 // screen (320 x 200 palette indices, colours[index] = 0xRRGGBB) with the
 // lines of `page` (the page the screen shows) written as text.
 void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                     const Layout& layout, TextColours depth, TextCell* cells);
+                     const Layout& layout, Colours depth, TextCell* cells);
+
+// The layout.width x layout.height cells of a reduced picture (2 * height
+// rows of width colours, 0xRRGGBB, as reduce_picture makes them) as half
+// blocks, each cell's two pixels as near as the colours allow: the half
+// blocks for terminals of 16 colours or of code page 437, which the cells of
+// output.h do not serve.
+void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells);
 
 // The cell column and row (relative to the picture) of character `k` of a
 // record with column byte `column_byte` and row byte `row_byte`, before any
@@ -80,7 +85,7 @@ int text_row(const Layout& layout, int row_byte);
 // Appends to `out` the bytes that change the terminal from `shown` to `next`
 // (both layout.width x layout.height cells), and copies next to shown.
 // Assumes nothing of the terminal's colours or cursor; autowrap must be off.
-void compose_text_changes(const Layout& layout, TextColours depth, Charset charset, const TextCell* next,
+void compose_text_changes(const Layout& layout, Colours depth, Charset charset, const TextCell* next,
                           TextCell* shown, std::string& out);
 
 }  // namespace terminal

@@ -49,6 +49,18 @@ TEST(Replies, EachAnswerSaysWhatItShould) {
     EXPECT_FALSE(r.answers.sixel);
     EXPECT_EQ(r.typed, "");
 
+    // CTerm's attributes (its revision after "CTerm") close the detection;
+    // another answer with '=' is not CTerm's and is handed back.
+    r = read_all("\x1b[=67;84;101;114;109;1;316c");
+    EXPECT_TRUE(r.answers.cterm);
+    EXPECT_TRUE(r.answers.attributes);
+    EXPECT_FALSE(r.answers.sixel);
+    EXPECT_EQ(r.typed, "");
+    r = read_all("\x1b[=67;84;101;114c");
+    EXPECT_FALSE(r.answers.cterm);
+    EXPECT_FALSE(r.answers.attributes);
+    EXPECT_EQ(r.typed, "\x1b[=67;84;101;114c");
+
     // tmux answers for itself; a refused register query (status 3) says nothing.
     r = read_all("\x1b[?1;3;0S\x1b[?1;2c");
     EXPECT_FALSE(r.answers.sixel);
@@ -82,30 +94,42 @@ TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
     both.kitty = true;
     Answers few_registers = sixel;
     few_registers.colour_registers = 16;
+    Answers cterm;
+    cterm.attributes = cterm.cterm = true;
     const Answers silent;
 
     const struct {
         const char* what;
         Answers answers;
         bool multiplexer, pixels;
+        int cols, rows;
         Graphics mode;
     } cases[] = {
-        {"sixel", sixel, false, true, Graphics::sixel},
-        {"kitty", kitty, false, true, Graphics::kitty},
-        {"both: kitty", both, false, true, Graphics::kitty},
-        {"silent", silent, false, true, Graphics::blocks},
-        {"pixels unknown", both, false, false, Graphics::blocks},
-        {"16 registers", few_registers, false, true, Graphics::blocks},
-        {"multiplexer saying sixel", sixel, true, true, Graphics::sixel},
-        {"multiplexer: no kitty", kitty, true, true, Graphics::blocks},
+        {"sixel", sixel, false, true, 80, 24, Graphics::sixel},
+        {"kitty", kitty, false, true, 80, 24, Graphics::kitty},
+        {"both: kitty", both, false, true, 80, 24, Graphics::kitty},
+        {"16 registers", few_registers, false, true, 320, 100, Graphics::blocks},
+        {"multiplexer saying sixel", sixel, true, true, 80, 24, Graphics::sixel},
+        {"multiplexer: no kitty", kitty, true, true, 320, 100, Graphics::blocks},
+        // No pixels: text below a picture 160 cells wide (160 x 50 cells),
+        // half blocks from there.
+        {"silent, 80 x 24", silent, false, true, 80, 24, Graphics::text},
+        {"pixels unknown, 80 x 24", both, false, false, 80, 24, Graphics::text},
+        {"silent, 159 x 50", silent, false, true, 159, 50, Graphics::text},
+        {"silent, 200 x 49: 156 cells wide", silent, false, true, 200, 49, Graphics::text},
+        {"silent, 160 x 50", silent, false, true, 160, 50, Graphics::blocks},
+        {"silent, 320 x 100", silent, false, true, 320, 100, Graphics::blocks},
+        {"CTerm: text at any size", cterm, false, true, 320, 100, Graphics::text},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_graphics(Choice::automatic, c.answers, c.multiplexer, c.pixels), c.mode) << c.what;
+        EXPECT_EQ(choose_graphics(Choice::automatic, c.answers, c.multiplexer, c.pixels, c.cols, c.rows), c.mode)
+            << c.what;
     }
     // A mode asked for is used whatever the terminal said.
-    EXPECT_EQ(choose_graphics(Choice::sixel, silent, true, false), Graphics::sixel);
-    EXPECT_EQ(choose_graphics(Choice::kitty, silent, true, false), Graphics::kitty);
-    EXPECT_EQ(choose_graphics(Choice::blocks, both, false, true), Graphics::blocks);
+    EXPECT_EQ(choose_graphics(Choice::sixel, silent, true, false, 80, 24), Graphics::sixel);
+    EXPECT_EQ(choose_graphics(Choice::kitty, silent, true, false, 80, 24), Graphics::kitty);
+    EXPECT_EQ(choose_graphics(Choice::blocks, both, false, true, 80, 24), Graphics::blocks);
+    EXPECT_EQ(choose_graphics(Choice::text, both, false, true, 320, 100), Graphics::text);
 }
 
 TEST(Modes, MultiplexersAndChoices) {
@@ -125,6 +149,8 @@ TEST(Modes, MultiplexersAndChoices) {
     EXPECT_EQ(c, Choice::sixel);
     EXPECT_TRUE(parse_choice("blocks", c));
     EXPECT_EQ(c, Choice::blocks);
+    EXPECT_TRUE(parse_choice("text", c));
+    EXPECT_EQ(c, Choice::text);
     EXPECT_FALSE(parse_choice("Sixel", c));
     EXPECT_FALSE(parse_choice("", c));
 }

@@ -45,7 +45,7 @@ std::vector<std::string> as_text(const std::vector<TextCell>& cells, const Layou
     return rows;
 }
 
-std::vector<TextCell> cells_of(const Screen& s, int page, const Layout& l, TextColours depth) {
+std::vector<TextCell> cells_of(const Screen& s, int page, const Layout& l, Colours depth) {
     std::vector<TextCell> cells(static_cast<std::size_t>(l.width * l.height));
     make_text_cells(s.pixels.data(), s.colours, intro::text_page(page), l, depth, cells.data());
     return cells;
@@ -70,7 +70,7 @@ TEST(TextPicture, EveryLineOfBothPagesReadsInOrderAndInItsColumns) {
     const Layout l = fit_picture(kCols, kRows);
     const Screen s;
     for (int page : {1, 2}) {
-        const std::vector<std::string> rows = as_text(cells_of(s, page, l, TextColours::true_colour), l);
+        const std::vector<std::string> rows = as_text(cells_of(s, page, l, Colours::true_colour), l);
         const intro::TextPage p = intro::text_page(page);
         int previous_row = -1;
         for (int n = 0; n < p.count; ++n) {
@@ -92,7 +92,7 @@ TEST(TextPicture, EveryLineOfBothPagesReadsInOrderAndInItsColumns) {
     }
     // The board's own words, as a reader finds them; the sysops' table keeps
     // its columns: both handles start in one column.
-    const std::vector<std::string> rows = as_text(cells_of(s, 1, l, TextColours::true_colour), l);
+    const std::vector<std::string> rows = as_text(cells_of(s, 1, l, Colours::true_colour), l);
     std::string all;
     for (const std::string& r : rows) all += r + "\n";
     for (const char* word : {"VOXELMOON", "sysops", "QUASAR", "NEBULA", "LUMEN", "1-555-0101", "DEMOS/PPE"}) {
@@ -129,7 +129,7 @@ TEST(TextPicture, ReliefCellsAreTheMeanOfReliefPixelsOnly) {
         }
     const intro::TextPage none{nullptr, 0};
     std::vector<TextCell> cells(320);
-    make_text_cells(s.pixels.data(), s.colours, none, l, TextColours::true_colour, cells.data());
+    make_text_cells(s.pixels.data(), s.colours, none, l, Colours::true_colour, cells.data());
     EXPECT_EQ(cells[0], (TextCell{kUpperHalf, 0x101010, 0x101010}));
     // Row 5 covers screen rows 100-119: upper half 100-109 is 0x10, lower
     // 110-119 is 0x30, with or without the text pixels in it.
@@ -182,7 +182,7 @@ TEST(TextPicture, SixteenColoursUseShadesWhereTheyComeNearer) {
             s.pixels[static_cast<std::size_t>(i)] = i < kScreenWidth * 100 ? 1 : 2;
         }
         TextCell c;
-        make_text_cells(s.pixels.data(), s.colours, intro::TextPage{nullptr, 0}, l, TextColours::ansi_16, &c);
+        make_text_cells(s.pixels.data(), s.colours, intro::TextPage{nullptr, 0}, l, Colours::ansi_16, &c);
         EXPECT_LT(c.bg, 8u) << k.why;
         EXPECT_LT(c.fg, 16u) << k.why;
         std::uint32_t u, w;
@@ -199,20 +199,20 @@ TEST(TextPicture, SixteenColoursUseShadesWhereTheyComeNearer) {
 // placing, SGR colours of one depth, and characters of one charset.
 struct ModelTerminal {
     int cols, rows;
-    TextColours depth;
+    Colours depth;
     Charset charset;
     std::vector<TextCell> cells;
     int row = 0, col = 0;
     TextCell pen;
     std::vector<int> sgr_seen;
 
-    ModelTerminal(int c, int r, TextColours d, Charset cs)
+    ModelTerminal(int c, int r, Colours d, Charset cs)
         : cols(c), rows(r), depth(d), charset(cs), cells(static_cast<std::size_t>(c * r)) {}
 
     void sgr(const std::vector<int>& p) {
         for (std::size_t i = 0; i < p.size(); ++i) {
             sgr_seen.push_back(p[i]);
-            if (depth == TextColours::ansi_16) {
+            if (depth == Colours::ansi_16) {
                 const int v = p[i];
                 if (v == 1) pen.fg |= 8;
                 else if (v == 22) pen.fg &= 7;
@@ -223,7 +223,7 @@ struct ModelTerminal {
             }
             ASSERT_TRUE(p[i] == 38 || p[i] == 48) << "SGR " << p[i];
             std::uint32_t& target = p[i] == 38 ? pen.fg : pen.bg;
-            if (depth == TextColours::true_colour) {
+            if (depth == Colours::true_colour) {
                 ASSERT_TRUE(i + 4 < p.size() && p[i + 1] == 2);
                 target = static_cast<std::uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
                 i += 4;
@@ -292,7 +292,7 @@ TEST(ComposeTextChanges, EachDepthAndCharsetReplaysToTheCells) {
     Screen s;
     // A relief with some variety: a gradient of palette entries.
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) s.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i % kScreenWidth + i / kScreenWidth) % 254);
-    for (TextColours depth : {TextColours::true_colour, TextColours::palette_256, TextColours::ansi_16}) {
+    for (Colours depth : {Colours::true_colour, Colours::palette_256, Colours::ansi_16}) {
         for (Charset charset : {Charset::utf8, Charset::cp437}) {
             ModelTerminal t(kCols, kRows, depth, charset);
             std::vector<TextCell> shown(static_cast<std::size_t>(l.width * l.height), TextCell{0, 0xFFFFFFFFu, 0xFFFFFFFFu});

@@ -254,6 +254,99 @@ class TmuxCase(unittest.TestCase):
             write_png(os.path.join(SAVE_PANES, name + ".png"), rows)
 
 
+# ---------------------------------------------------------------- the text rendition
+
+RELIEF = "\u2580\u2584\u2591\u2592\u2593"  # half blocks and shades: the relief, read as blanks
+CSI_SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]")
+
+
+def board_entries():
+    """The entries of text/board.h, by name."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "text", "board.h")
+    with open(path) as f:
+        return dict(re.findall(r'inline constexpr char (\w+)\[\] = "([^"]*)";', f.read()))
+
+
+def page_lines(page):
+    """Each page's lines top to bottom, as (character index in its record,
+    text) pairs: the board's entries and the pages' fixed labels, each record
+    starting at x = 10."""
+    b = board_entries()
+    if page == 1:
+        return [[(1, "sysops"), (13, b["sysop_1_handle"])], [(13, b["sysop_2_handle"])],
+                [(1, "co-sysops"), (13, b["cosysop_1_handle"])], [(13, b["cosysop_2_handle"])],
+                [(13, b["cosysop_3_handle"])], [(28, "oriented")], [(11, "DEMOS/PPE/UNDERGROUND/ART")],
+                [(0, "NoDE [1] " + b["node_1_number"])], [(0, "NoDE [2] " + b["node_2_number"])],
+                [(0, "NoDE [3] " + b["node_3_entry"])]]
+    return [[(10, "-= WORLD HQ FOR =-")], [(0, b["world_hq_1"])], [(0, b["world_hq_2"])],
+            [(8, b["world_hq_3"])], [(10, "-= EUROPE HQ FOR =-")], [(10, b["europe_hq"])],
+            [(10, "-= FRENCH HQ FOR =-")], [(0, b["french_hq_1"])], [(3, b["french_hq_2"])],
+            [(2, b["french_hq_3"])], [(2, b["french_hq_4"])], [(10, "& many others ..")],
+            [(4, "-= DISTRIBUTION SITES FOR =-")], [(1, b["distribution"] + "...")]]
+
+
+# At 80 x 24 the picture is 77 x 24 cells from column 1, and character k of a
+# record at x = 10 has its middle at x = 14 + 8k: 20.25 + k of the picture's
+# columns from its left, column 21 + k of the terminal.
+TEXT_COLUMN_80 = 21
+
+
+def text_problems(pane, page):
+    """What is wrong with the page as a pane of 80 x 24 shows it as text
+    (capture-pane -p): each line in its columns, and the lines in order."""
+    rows = [line.translate({ord(c): " " for c in RELIEF}) for line in pane.split("\n")]
+    problems, previous = [], -1
+    for line in page_lines(page):
+        found = []
+        for k, text in line:
+            at = TEXT_COLUMN_80 + k
+            found.append([r for r, row in enumerate(rows) if row[at:at + len(text)] == text])
+        on = [r for r in found[0] if all(r in f for f in found)]
+        if not on:
+            problems.append("%r not in its columns" % line)
+        elif on[0] <= previous:
+            problems.append("%r out of order" % line)
+        else:
+            previous = on[0]
+    return problems
+
+
+def run_on_pty(args, env, seconds, cols=80, rows=24):
+    """bbs-intro on a pty of its own, read for `seconds`, then a key: all it
+    wrote and its return code."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": "/nonexistent"}
+    environment.update(env)
+    proc = subprocess.Popen([BBS_INTRO, "--terminal"] + list(args), stdin=slave, stdout=slave, stderr=slave,
+                            env=environment, start_new_session=True)
+    os.close(slave)
+    output = bytearray()
+    try:
+        key_at = time.monotonic() + seconds
+        deadline = key_at + TIMEOUT
+        sent = False
+        while time.monotonic() < deadline:
+            if not sent and time.monotonic() >= key_at:
+                os.write(master, b"q")
+                sent = True
+            ready, _, _ = select.select([master], [], [], 0.05)
+            if ready:
+                try:
+                    chunk = os.read(master, 1 << 16)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                output += chunk
+        return bytes(output), proc.wait(timeout=TIMEOUT)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        os.close(master)
+
+
 # ---------------------------------------------------------------- the tests
 
 class Picture(TmuxCase):
@@ -313,7 +406,8 @@ class Picture(TmuxCase):
         self.assertEqual(self.ended(), (1, "same"))
 
     def test_256_colour_pane_is_the_nearest_entries(self):
-        self.start("COLORTERM=")
+        # screen-256color: TERM=screen's terminfo says 8 colours.
+        self.start("COLORTERM= TERM=screen-256color")
         to_xterm = bytes(nearest_xterm(rgb) for rgb in headless.palette())
         screens = [s.translate(to_xterm) for s in self.screens]
         self.check_pane(lambda c: c if isinstance(c, int) else None, screens, "256-colour-320x100")
@@ -452,6 +546,92 @@ class JobControl(TmuxCase):
                 self.assert_terminal_back()
 
 
+class Text(TmuxCase):
+    """At 80 x 24, where half blocks would blur every glyph, the pages are
+    text over the relief's colours."""
+    COLS, ROWS = 80, 24
+
+    def check_both_pages(self):
+        for page in (1, 2):
+            last = [None]
+
+            def shown():
+                last[0] = self.tmux.pane(False)
+                return not text_problems(last[0], page)
+
+            try:
+                self.tmux.wait_for("page %d as text" % page, shown)
+            except AssertionError:
+                self.fail("page %d: %s\n%s" % (page, text_problems(last[0], page), last[0]))
+
+    def test_both_pages_read_as_text_over_the_relief(self):
+        self.start("COLORTERM=truecolor")
+        self.check_both_pages()
+        # The board's name centred over the picture's middle (column 1 + 77 / 2),
+        # between its two pairs of angle quotes, in bright white.
+        name = board_entries()["name"]
+
+        def name_row():
+            rows = parse_pane(self.tmux.pane(), self.COLS, self.ROWS)
+            return next((r for r in rows if name in "".join(c for c, _, _ in r)), None)
+
+        row = self.tmux.wait_for("page 1 again", name_row)
+        text = "".join(c for c, _, _ in row)
+        start = text.index(name)
+        self.assertLessEqual(abs((2 * start + len(name)) - (2 + 77)), 4, text)
+        self.assertRegex(text, "\u00bb\u00bb.*%s.*\u00ab\u00ab" % name)
+        self.assertEqual({fg for c, fg, _ in row[start:start + len(name)]}, {(255, 255, 255)})
+        # Around the text every cell of the picture has its colours set, and
+        # the relief's colours vary (its lights move over it).
+        cells = [cell for r in parse_pane(self.tmux.pane(), self.COLS, self.ROWS) for cell in r[1:78]]
+        self.assertTrue(all(fg is not None and bg is not None for _, fg, bg in cells))
+        self.assertGreater(len({fg for c, fg, _ in cells if c == HALF_BLOCK}), 50)
+        self.tmux.run("send-keys", "q")
+        self.assertEqual(self.ended(), (1, "same"))
+        self.assert_terminal_back()
+
+    def test_sixteen_colours_send_only_the_ansi_colours(self):
+        # xterm-16color's terminfo says 16 colours; the pane reads as before.
+        self.start("TERM=xterm-16color COLORTERM=")
+        self.check_both_pages()
+        self.tmux.run("send-keys", "q")
+        self.assertEqual(self.ended(), (1, "same"))
+        # What the intro itself writes, past the turn to page 2 (64 frames):
+        # SGR 0, bold (1) and normal (22) for the bright colours, 30-37, 40-47.
+        for term in ("xterm-16color", "xterm", "linux"):
+            with self.subTest(term=term):
+                output, code = run_on_pty([], {"TERM": term}, 2.0)
+                self.assertEqual(code, 1)
+                stripped = CSI_SEQUENCE.sub(b"", output)
+                self.assertIn(board_entries()["distribution"].encode(), stripped)  # page 2 was sent
+                allowed = {0, 1, 22} | set(range(30, 38)) | set(range(40, 48))
+                for params in re.findall(rb"\x1b\[([0-9;]*)m", output):
+                    used = {int(p) if p else 0 for p in params.split(b";")}
+                    self.assertLessEqual(used, allowed, params)
+
+    def test_code_page_437_sends_no_utf8(self):
+        # Asked for, or where TERM's terminfo draws with code page 437 (pcansi)
+        # or the locale is not UTF-8; and UTF-8 otherwise.
+        name = board_entries()["name"].encode()
+        for args, env, cp437 in [(["--charset=cp437"], {"TERM": "xterm-256color"}, True),
+                                 ([], {"TERM": "pcansi"}, True),
+                                 ([], {"TERM": "xterm-256color", "LANG": "fr_FR.ISO-8859-1"}, True),
+                                 ([], {"TERM": "xterm-256color", "LANG": "fr_FR.UTF-8"}, False)]:
+            with self.subTest(args=args, env=env):
+                output, code = run_on_pty(args, env, 1.0)
+                self.assertEqual(code, 1)
+                text = CSI_SEQUENCE.sub(b"", output)
+                self.assertIn(name, text)
+                if cp437:
+                    # C2h and E2h would begin the UTF-8 of every character sent
+                    # (U+00AB, U+00BB, U+2580-2593); » is AFh.
+                    self.assertEqual((output.count(b"\xc2"), output.count(b"\xe2")), (0, 0))
+                    self.assertIn(b"\xaf\xaf", text)
+                else:
+                    self.assertIn("\u00bb\u00bb".encode(), text)
+                    self.assertNotIn(b"\xaf\xaf", text)
+
+
 class Sizes(TmuxCase):
     COLS, ROWS = 100, 40
 
@@ -481,7 +661,7 @@ class Sizes(TmuxCase):
         # 100 x 40: 100 columns, 62.5 pixel rows -> 31 cell rows from row 4.
         # 60 x 30: 60 columns, 37.5 -> 19 rows from row 5.
         self.resize(100, 40)
-        self.start()
+        self.start(options="--terminal --terminal-graphics=blocks")
         for cols, rows, top, height, width in [(100, 40, 4, 31, 100), (60, 30, 5, 19, 60)]:
             self.resize(cols, rows)
             expected = [(top + i, width) for i in range(height)]
@@ -489,6 +669,22 @@ class Sizes(TmuxCase):
                                        lambda: self.picture_rows(cols, rows)[0] == expected)
             self.save(self.picture_rows(cols, rows)[1], "fitted-%dx%d" % (cols, rows))
             self.assertTrue(shown)
+        self.tmux.run("send-keys", "q")
+        self.assertEqual(self.ended(), (1, "same"))
+
+    def test_auto_turns_text_into_half_blocks_from_160_x_50(self):
+        name = board_entries()["name"]
+        self.resize(100, 40)
+        self.start()
+        for cols, rows, text in [(100, 40, True), (160, 50, False), (159, 50, True)]:
+            self.resize(cols, rows)
+
+            def shown():
+                pane = self.tmux.pane(False)
+                letters = re.sub(r"[\s%s]" % RELIEF, "", pane)
+                return name in pane if text else letters == "" and HALF_BLOCK in pane
+
+            self.tmux.wait_for("%s at %d x %d" % ("text" if text else "half blocks", cols, rows), shown)
         self.tmux.run("send-keys", "q")
         self.assertEqual(self.ended(), (1, "same"))
 
