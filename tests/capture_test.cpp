@@ -211,6 +211,7 @@ TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
         {"--frames 1 --board " + board + " --board=" + board + " " + out, "--board may be given only once"},
         {"--frames 1 --every-frame --every-frame " + path("x.gif"), "--every-frame may be given only once"},
         {"--frames 1 " + out + " --board", "--board needs a board file"},
+        {"--frames 1 --board= " + out, "--board needs a board file"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);

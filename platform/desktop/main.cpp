@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
             target.kind = screensaver::Target::own;
         } else if (options::take("--board", argc, argv, i, value)) {
             std::string error;
-            if (value == nullptr) error = "--board needs a board file (try --help)";
+            if (value == nullptr || *value == 0) error = "--board needs a board file (try --help)";
             else if (!board_file::load(value, error)) error += " (see bbs-intro-board check)";
             if (!error.empty()) return fail(error);
         } else if (options::take("--rate", argc, argv, i, value)) {

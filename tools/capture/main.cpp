@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
             // A second board would be merged into the first.
             if (board) usage_error("--board may be given only once");
             board = true;
-            if (value == nullptr) usage_error("--board needs a board file");
+            if (value == nullptr || *value == 0) usage_error("--board needs a board file");
             std::string error;
             if (!board_file::load(value, error)) {
                 std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());

@@ -424,6 +424,7 @@ class CommandLineTest(unittest.TestCase):
             (["--terminal-graphics", "bogus"], "unknown terminal graphics 'bogus'"),
             (["--terminal-graphics"], "--terminal-graphics needs a mode"),
             (["-window-id"], "-window-id needs a window id"),
+            (["--board="], "--board needs a board file"),
             (["--rates=5"], "unknown argument '--rates=5'"),
         ]
         for args, line in cases:
