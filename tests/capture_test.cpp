@@ -160,6 +160,20 @@ TEST_F(Capture, APeriodLoopsSeamlessly) {
     EXPECT_NE(frame(121), first) << "the same lights, the other page";
 }
 
+TEST_F(Capture, AValueFollowsItsOptionAfterASpaceOrEquals) {
+    const std::string board = PROJECT_DIR "/docs/example-board.toml";
+    const Outcome spaced = run("--frames 1 --first 3 --board " + board + " " + path("spaced.raw"));
+    const Outcome joined = run("--frames=1 --first=3 --board=" + board + " " + path("joined.raw"));
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    const std::string raw = slurp(path("joined.raw"));
+    EXPECT_EQ(raw, slurp(path("spaced.raw")));
+    // The board was taken: page 1 names another board than the program's own.
+    const auto own = screens(3)[2];
+    ASSERT_EQ(raw.size(), own.size());
+    EXPECT_FALSE(std::equal(own.begin(), own.end(), reinterpret_cast<const std::uint8_t*>(raw.data())));
+}
+
 TEST_F(Capture, SeveralPngFramesAreNumbered) {
     const Outcome o = run("--frames 2 " + path("shot.png"));
     ASSERT_EQ(o.status, 0) << o.err;
@@ -171,6 +185,7 @@ TEST_F(Capture, SeveralPngFramesAreNumbered) {
 
 TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
     const std::string out = path("x.raw");
+    const std::string board = PROJECT_DIR "/docs/example-board.toml";
     const std::pair<std::string, const char*> cases[] = {
         {"", "--frames N is required"},
         {"--frames 0 " + out, "--frames must be a whole number"},
@@ -193,6 +208,11 @@ TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
         {"--frames 1 --frames 2 " + out, "--frames may be given only once"},
         {"--frames=1 --first 2 --first=3 " + out, "--first may be given only once"},
         {"--loops 1 --frames 1 --loops=2 " + out, "--loops may be given only once"},
+        // A second board would be merged into the first.
+        {"--frames 1 --board " + board + " --board=" + board + " " + out, "--board may be given only once"},
+        {"--frames 1 --every-frame --every-frame " + path("x.gif"), "--every-frame may be given only once"},
+        {"--frames 1 " + out + " --board", "--board needs a board file"},
+        {"--frames 1 --board= " + out, "--board needs a board file"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);

@@ -6,7 +6,7 @@ screens of the same frames in the colour table's colours; the .mp4 must come
 close to them at the centre of every 5 x 6 block; the YUV4MPEG stream must
 carry the mode's exact rate and pixel shape. Errors leave nothing behind.
 
-Usage: capture_video_test.py BBS_INTRO_CAPTURE
+Usage: capture_video_test.py BBS_INTRO_CAPTURE [TEST ...]
 Exit status 77 (skipped) when ffmpeg or ffprobe are missing.
 """
 import json
@@ -279,10 +279,65 @@ class Video(unittest.TestCase):
         self.assertNothingLeft(folder)
         os.rmdir(folder)
 
+    def test_an_interrupt_while_the_file_is_finished_leaves_nothing(self):
+        # x264 gives out its last frames, and the index is moved to the front,
+        # after the last frame is in: most of a second that a signal must
+        # not miss. The progress line on a terminal says when that starts.
+        folder = self.path("ending")
+        os.mkdir(folder)
+        controller, terminal = pty.openpty()
+        tool = subprocess.Popen([CAPTURE, "--frames", "100", os.path.join(folder, "share.mp4")],
+                                stdin=subprocess.DEVNULL, stderr=terminal)
+        os.close(terminal)
+        shown = b""
+        try:
+            while b"frame 100 of 100" not in shown:
+                shown += os.read(controller, 4096)
+            tool.send_signal(signal.SIGINT)
+            tool.wait(timeout=30)
+            while True:
+                try:
+                    more = os.read(controller, 4096)
+                except OSError:  # the terminal's other side is closed
+                    break
+                if not more:
+                    break
+                shown += more
+        finally:
+            os.close(controller)
+            if tool.poll() is None:
+                tool.kill()
+                tool.wait()
+        self.assertEqual(tool.returncode, 128 + signal.SIGINT)
+        self.assertIn(b"interrupted", shown)
+        self.assertNothingLeft(folder)
+        os.rmdir(folder)
+
+    def test_a_closed_standard_output_is_one_line(self):
+        # The reader takes a little, then goes away.
+        tool = subprocess.Popen([CAPTURE, "--frames", "1920", "-"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        tool.stdout.read(1000)
+        tool.stdout.close()
+        err = tool.stderr.read()
+        tool.stderr.close()
+        self.assertEqual(tool.wait(timeout=60), 1)
+        self.assertRegex(err, rb"\Abbs-intro-capture: standard output was closed [^\n]*\n\Z")
+        # One closed before --help is written.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            done = self.capture("--help", stdout=write_end)
+        finally:
+            os.close(write_end)
+        self.assertEqual(done.returncode, 1)
+        self.assertRegex(done.stderr, rb"\Abbs-intro-capture: cannot write to standard output: [^\n]*\n\Z")
+        self.assertNothingLeft(self.dir)
+
 
 def main():
     global CAPTURE
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     CAPTURE = sys.argv.pop(1)
     processes.skip_unless_installed("ffmpeg", "ffprobe")

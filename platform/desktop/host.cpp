@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,9 +60,22 @@ bool parse_rate(const char* text, Pacing& pacing) {
         pacing = Pacing{true, frame_clock::kModeRate};
         return true;
     }
-    char* end = nullptr;
-    const double rate = std::strtod(text, &end);
-    if (end == text || *end != 0 || !std::isfinite(rate) || rate < kMinRate || rate > kMaxRate) return false;
+    // A plain decimal number: digits, then '.' and digits or nothing. No
+    // sign, exponent, hex, blanks, inf or nan, all of which strtod takes.
+    const auto skip_digits = [](const char* c) {
+        while (*c >= '0' && *c <= '9') ++c;
+        return c;
+    };
+    const char* end = skip_digits(text);
+    if (end == text) return false;
+    if (*end == '.') {
+        const char* fraction = end + 1;
+        end = skip_digits(fraction);
+        if (end == fraction) return false;
+    }
+    if (*end != 0) return false;
+    const double rate = std::strtod(text, nullptr);  // the C locale's '.': no setlocale() here
+    if (!(rate >= kMinRate && rate <= kMaxRate)) return false;
     pacing = Pacing{false, rate};
     return true;
 }

@@ -25,7 +25,9 @@ inline constexpr double kMinRate = 1;
 inline constexpr double kMaxRate = 1000;
 
 // Reads a --rate value: "display", or a number of frames a second from
-// kMinRate to kMaxRate. False, and `pacing` unchanged, for anything else.
+// kMinRate to kMaxRate, written as plain decimal digits with an optional
+// fraction ("35", "70.086"). False, and `pacing` unchanged, for anything
+// else (a sign, an exponent, hex, blanks, inf, nan).
 bool parse_rate(const char* text, Pacing& pacing);
 
 // Plays the intro on `device`, opened, until a keystroke ends it; the

@@ -9,6 +9,7 @@
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/options.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ constexpr const char* kUsage =
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
+    "An option's value follows it after a space or '=': --rate 35, --rate=35.\n"
+    "\n"
     "Exit status: 1 when the intro ends (any key, or closing the window),\n"
     "2 when it cannot start; as a module 0 when it is stopped.\n";
 
@@ -79,11 +82,10 @@ int main(int argc, char** argv) {
     desktop::Settings settings;
     screensaver::Target& target = settings.target;
     desktop::Pacing pacing;
-    constexpr char kGraphicsOption[] = "--terminal-graphics=";
-    constexpr char kCharsetOption[] = "--charset=";
     bool help = false;  // shown once every option is read, so that it names the board of --board
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        const char* value = nullptr;  // of an option that takes one, in either form (options.h)
         if (arg == "--help" || arg == "-h") {
             help = true;
             continue;
@@ -102,34 +104,37 @@ int main(int argc, char** argv) {
         } else if (arg == "-root" || arg == "--root") {
             saver = true;
             target.kind = screensaver::Target::root;
-        } else if ((arg == "-window-id" || arg == "--window-id") && i + 1 < argc) {
+        } else if (options::take("-window-id", argc, argv, i, value) ||
+                   options::take("--window-id", argc, argv, i, value)) {
+            if (value == nullptr) return fail(arg + " needs a window id, such as 0x2a00007 (try --help)");
             saver = true;
-            target = {screensaver::Target::given, argv[++i]};
+            target = {screensaver::Target::given, value};
         } else if (arg == "-window") {
             saver = true;
             target.kind = screensaver::Target::own;
-        } else if (arg == "--board") {
+        } else if (options::take("--board", argc, argv, i, value)) {
             std::string error;
-            if (i + 1 >= argc) error = "--board needs a board file (try --help)";
-            else if (!board_file::load(argv[++i], error)) error += " (see bbs-intro-board check)";
+            if (value == nullptr || *value == 0) error = "--board needs a board file (try --help)";
+            else if (!board_file::load(value, error)) error += " (see bbs-intro-board check)";
             if (!error.empty()) return fail(error);
-        } else if (arg == "--rate" || arg.starts_with("--rate=")) {
-            const bool joined = arg != "--rate";
+        } else if (options::take("--rate", argc, argv, i, value)) {
             char range[64];
             std::snprintf(range, sizeof range, "frames a second (%g to %g) or 'display'", desktop::kMinRate,
                           desktop::kMaxRate);
-            if (!joined && i + 1 == argc) return fail(std::string("--rate needs a value: ") + range);
-            const char* value = joined ? argv[i] + 7 : argv[++i];
+            if (value == nullptr) return fail(std::string("--rate needs a value: ") + range);
             if (!desktop::parse_rate(value, pacing)) {
                 return fail(std::string("--rate takes ") + range + ", not '" + value + "'");
             }
-        } else if (arg.rfind(kGraphicsOption, 0) == 0) {
-            if (!terminal::parse_choice(arg.c_str() + sizeof kGraphicsOption - 1, settings.graphics)) {
-                return fail("unknown terminal graphics in '" + arg + "': use auto, kitty, sixel, blocks or text");
+        } else if (options::take("--terminal-graphics", argc, argv, i, value)) {
+            if (value == nullptr) return fail("--terminal-graphics needs a mode: auto, kitty, sixel, blocks or text");
+            if (!terminal::parse_choice(value, settings.graphics)) {
+                return fail("unknown terminal graphics '" + std::string(value) +
+                            "': use auto, kitty, sixel, blocks or text");
             }
-        } else if (arg.rfind(kCharsetOption, 0) == 0) {
-            if (!terminal::parse_charset(arg.c_str() + sizeof kCharsetOption - 1, settings.charset)) {
-                return fail("unknown character set in '" + arg + "': use auto, utf8 or cp437");
+        } else if (options::take("--charset", argc, argv, i, value)) {
+            if (value == nullptr) return fail("--charset needs a character set: auto, utf8 or cp437");
+            if (!terminal::parse_charset(value, settings.charset)) {
+                return fail("unknown character set '" + std::string(value) + "': use auto, utf8 or cp437");
             }
         } else {
             return fail("unknown argument '" + arg + "' (try --help)");

@@ -1,6 +1,7 @@
 #include "platform/shared/signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -73,6 +74,8 @@ void raise_with_default_action(int sig) {
 
 void on_request(int sig) { g_requested = sig; }
 
+void on_exit_request(int) { ::_exit(g_setup.exit_on_request); }
+
 void on_ending(int sig) {
     const int saved_errno = errno;
     give_back();
@@ -129,7 +132,9 @@ void install(const Setup& setup) {
     for (const Entry& e : kTable) {
         switch (e.kind) {
             case Kind::request:
-                if (setup.note_requests) {
+                if (setup.exit_on_request >= 0) {
+                    set_handler(e.number, on_exit_request, 0);
+                } else if (setup.note_requests) {
                     set_handler(e.number, on_request, SA_RESTART);
                 } else if (restoring) {
                     set_ending(e.number);
@@ -137,7 +142,11 @@ void install(const Setup& setup) {
                 break;
             case Kind::ending:
             case Kind::crash:
-                if (restoring) set_ending(e.number);
+                if (e.number == SIGPIPE && setup.pipe_errors) {
+                    set_handler(e.number, SIG_IGN, 0);
+                } else if (restoring) {
+                    set_ending(e.number);
+                }
                 break;
             case Kind::stop:
                 if (setup.job_control) set_handler(e.number, on_stop, SA_RESTART);

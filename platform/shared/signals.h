@@ -6,7 +6,16 @@
 //
 //   requests     SIGINT, SIGTERM and SIGHUP, with `note_requests`: noted
 //                (requested()) for the program to end in its own way at its
-//                next look; the handler does nothing else
+//                next look; the handler does nothing else. With
+//                `exit_on_request` (0 or more) instead, the handler ends the
+//                process at once with that status (_exit), whatever the
+//                program is doing: for a program that may sit in a library
+//                call that no signal interrupts (Xlib waiting on a stopped
+//                server). Nothing is given back; what the process holds is
+//                left to the system and the servers it talks to
+//   SIGPIPE      with `pipe_errors`: ignored, so that a write to a closed
+//                pipe fails with EPIPE and the program can say so; else an
+//                ending signal like the others
 //   ending       with a `restore` function, every signal whose default
 //                action ends the process (the requests too, unless noted,
 //                and the real-time signals): restore() gives the device
@@ -32,6 +41,8 @@ struct Setup {
     void (*take_back)() = nullptr;  // takes it again after a stop
     bool note_requests = false;
     bool job_control = false;
+    int exit_on_request = -1;  // 0 to 255: requests end the process at once with it
+    bool pipe_errors = false;  // SIGPIPE ignored: writes to a closed pipe fail with EPIPE
 };
 
 // Sets the handlers `setup` asks for; once per program until uninstall().

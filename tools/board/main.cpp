@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/shared/board_file.h"
+#include "platform/shared/options.h"
 #include "text/pages.h"
 #include "tools/board/com_image.h"
 #include "tools/capture/files.h"
@@ -33,7 +34,8 @@ constexpr const char* kUsage =
     "               as they will stand\n"
     "  com FILE OUT.COM\n"
     "               write a DOS program that shows the board of FILE, made\n"
-    "               from the BBSINTRO.COM beside this tool (or --template)\n"
+    "               from the BBSINTRO.COM beside this tool, or from the one\n"
+    "               of --template PATH (or --template=PATH)\n"
     "\n"
     "The hosts take the same file: bbs-intro --board FILE, bbs-intro-capture\n"
     "--board FILE, scripts/serve-web --board FILE.\n"
@@ -214,8 +216,10 @@ int command_com(const std::string& path, const std::string& out_path, std::strin
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     std::string template_path;
+    bool template_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        const char* value = nullptr;  // of an option that takes one, in either form (options.h)
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -226,9 +230,11 @@ int main(int argc, char** argv) {
                       "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright)");
             return 0;
         }
-        if (arg == "--template") {
-            if (i + 1 >= argc) usage_error("--template needs the path of a BBSINTRO.COM");
-            template_path = argv[++i];
+        if (options::take("--template", argc, argv, i, value)) {
+            if (template_given) usage_error("--template may be given only once");
+            template_given = true;
+            if (value == nullptr || *value == 0) usage_error("--template needs the path of a BBSINTRO.COM");
+            template_path = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option '" + arg + "'");
         } else {
@@ -243,7 +249,7 @@ int main(int argc, char** argv) {
         usage_error(command + (command == "com" ? " takes a board file and the OUT.COM to write"
                                                 : " takes one board file"));
     }
-    if (!template_path.empty() && command != "com") usage_error("--template goes with com only");
+    if (template_given && command != "com") usage_error("--template goes with com only");
     if (command == "new") return command_new(args[1]);
     if (command == "check") return command_check(args[1]);
     return command_com(args[1], args[2], template_path);

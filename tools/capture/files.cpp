@@ -69,7 +69,14 @@ bool PendingFile::commit(std::string& error) {
         return false;
     }
     temp_.clear();
+    committed_ = true;
     return true;
+}
+
+void PendingFile::withdraw() {
+    discard();
+    if (committed_) std::remove(path_.c_str());
+    committed_ = false;
 }
 
 void PendingFile::discard() {

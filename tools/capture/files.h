@@ -12,7 +12,7 @@ namespace capture {
 std::string numbered_path(const std::string& path, std::size_t n, std::size_t count);
 
 // A file written under a temporary name beside `path` and renamed to `path`
-// by commit(); dropped (removed) unless committed. A `path` that is a link
+// by commit(); dropped (removed) unless committed, or by withdraw() after. A `path` that is a link
 // writes the link's target; one that exists and is not a regular file (a
 // device, a folder, a pipe) is refused by open(), never replaced.
 class PendingFile {
@@ -31,11 +31,15 @@ public:
     bool close(std::string& error);
     bool commit(std::string& error);
     void discard();
+    // Discards the file, or removes it from its place once committed (the
+    // file it replaced is gone as well).
+    void withdraw();
 
 private:
     std::string path_;
     std::string temp_;
     std::FILE* stream_ = nullptr;
+    bool committed_ = false;
 };
 
 }  // namespace capture

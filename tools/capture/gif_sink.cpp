@@ -58,7 +58,7 @@ std::int64_t every_other_frame_shown_at(std::int64_t n) {
 class GifSink final : public Sink {
 public:
     GifSink(std::string path, bool every_frame) : path_(std::move(path)), every_frame_(every_frame) {}
-    ~GifSink() override { abandon(); }
+    ~GifSink() override { close_gif(); }
 
     bool begin(const std::uint8_t* colours, std::uint32_t) override {
         if (!file_.open(path_, error_)) return false;
@@ -118,21 +118,27 @@ public:
         return true;
     }
 
-    bool commit() override {
+    bool finish() override {
         int code = 0;
         const bool closed = EGifCloseFile(gif_, &code) != GIF_ERROR;
         gif_ = nullptr;
         if (!closed) return fail(code);
-        return file_.commit(error_);
+        return file_.close(error_);
     }
 
+    bool commit() override { return file_.commit(error_); }
+
     void abandon() override {
-        if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-        gif_ = nullptr;
-        file_.discard();
+        close_gif();
+        file_.withdraw();
     }
 
 private:
+    void close_gif() {
+        if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+        gif_ = nullptr;
+    }
+
     bool fail(int code) {
         // A failed write shows first as the stream's error: say that.
         const int saved = errno;

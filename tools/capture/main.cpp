@@ -11,6 +11,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/options.h"
 #include "platform/shared/signals.h"
 #include "tools/capture/sink.h"
 
@@ -55,9 +56,13 @@ constexpr const char* kUsage =
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
-    "Files appear only when they are complete: on any error nothing is left\n"
-    "behind. On a terminal, standard error shows the progress. Exit status:\n"
-    "0 on success, 1 when writing fails, 2 for bad arguments.\n";
+    "Each option may be given once; a value follows its option after a space\n"
+    "or '=' (--frames 64, --frames=64).\n"
+    "\n"
+    "Files appear only when they are complete: on any error or interrupt\n"
+    "nothing is left behind. On a terminal, standard error shows the progress.\n"
+    "Exit status: 0 on success, 1 when writing fails (a closed standard output\n"
+    "too), 2 for bad arguments, 128 + the signal when interrupted.\n";
 
 constexpr unsigned long kMaxCount = 100000000;
 constexpr unsigned long kMaxScale = 4;
@@ -145,11 +150,15 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // SIGPIPE ignored from the start: a reader that goes away is a failed
+    // write, said in one line, for --help too.
+    signals::install({.note_requests = true, .pipe_errors = true});
     unsigned long frames = 0;
     unsigned long loops = 0;
     unsigned long first = 1;
     unsigned long scale = 0;
     bool every_frame = false;
+    bool board = false;
     // The options that take a number: each may be given once.
     struct Count {
         const char* option;
@@ -172,27 +181,30 @@ int main(int argc, char** argv) {
                          "version 2 or later, the program as a whole is distributed under the GPL\n"
                          "version 2 or later.\n");
         }
+        const char* value = nullptr;  // of an option that takes one, in either form (options.h)
         Count* count = nullptr;
         for (Count& c : counts) {
-            const std::size_t length = std::strlen(c.option);
-            if (arg.compare(0, length, c.option) == 0 && (arg.size() == length || arg[length] == '=')) count = &c;
+            if (options::take(c.option, argc, argv, i, value)) {
+                count = &c;
+                break;
+            }
         }
         if (count != nullptr) {
-            const std::size_t length = std::strlen(count->option);
-            const char* value = arg.size() > length ? arg.c_str() + length + 1
-                                : i + 1 < argc      ? argv[++i]
-                                                    : nullptr;
             if (count->seen) usage_error(std::string(count->option) + " may be given only once");
             count->seen = true;
             *count->value = parse_count(count->option, value, count->max);
-        } else if (arg == "--board") {
+        } else if (options::take("--board", argc, argv, i, value)) {
+            // A second board would be merged into the first.
+            if (board) usage_error("--board may be given only once");
+            board = true;
+            if (value == nullptr || *value == 0) usage_error("--board needs a board file");
             std::string error;
-            if (i + 1 >= argc) usage_error("--board needs a board file");
-            if (!board_file::load(argv[++i], error)) {
+            if (!board_file::load(value, error)) {
                 std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());
                 return 2;
             }
         } else if (arg == "--every-frame") {
+            if (every_frame) usage_error("--every-frame may be given only once");
             every_frame = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option '" + arg + "'");
@@ -231,8 +243,6 @@ int main(int argc, char** argv) {
                     "': use a .raw, .png, .gif, .mkv, .mp4 or .y4m name, or - for standard output");
     }
 
-    signals::install({.note_requests = true});
-
     first = (first - 1) % kPeriod + 1;
     Capture capture{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + frames - 1),
                     sink.get(), isatty(STDERR_FILENO) == 1};
@@ -242,12 +252,17 @@ int main(int argc, char** argv) {
     headless::run(script);
     if (capture.progress) end_progress();
 
-    if (signals::requested() != 0) {
+    // An interrupt wins whenever it comes: after the last frame, while the
+    // rest is written (a video's end can take a second), or while the files
+    // are put in place, which are then removed again.
+    const auto interrupted = [] { return signals::requested() != 0; };
+    const bool written = !capture.failed && !interrupted() && sink->finish() && !interrupted() && sink->commit();
+    if (interrupted()) {
         sink->abandon();
         std::fputs("bbs-intro-capture: interrupted; nothing written\n", stderr);
         return 128 + signals::requested();
     }
-    if (capture.failed || !sink->commit()) {
+    if (!written) {
         sink->abandon();
         std::fprintf(stderr, "bbs-intro-capture: %s\n", sink->error().c_str());
         return 1;

@@ -91,6 +91,8 @@ public:
         return file.close(error_);
     }
 
+    bool finish() override { return true; }  // each file is closed once written
+
     bool commit() override {
         for (auto& file : files_) {
             if (!file->commit(error_)) return false;
@@ -98,7 +100,10 @@ public:
         return true;
     }
 
-    void abandon() override { files_.clear(); }
+    void abandon() override {
+        for (auto& file : files_) file->withdraw();
+        files_.clear();
+    }
 
 private:
     std::string path_;

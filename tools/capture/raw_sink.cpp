@@ -17,8 +17,9 @@ public:
         error_ = "cannot write " + path_ + ": " + std::strerror(errno);
         return false;
     }
+    bool finish() override { return file_.close(error_); }
     bool commit() override { return file_.commit(error_); }
-    void abandon() override { file_.discard(); }
+    void abandon() override { file_.withdraw(); }
 
 private:
     std::string path_;

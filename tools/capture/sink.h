@@ -2,9 +2,11 @@
 //
 // A sink receives the colour table once, then each captured screen (64000
 // palette indices, row 0 first). It writes into temporary files beside the
-// output and only renames them into place in commit(), so that a failed or
-// interrupted capture leaves no half-written file behind: abandon() removes
-// whatever was written.
+// output; finish() writes what is left and closes them, and commit() only
+// renames them into place, so that a capture that fails or is interrupted
+// at any point, in commit() too, leaves no half-written file behind:
+// abandon() removes whatever was written, in place already or not. A sink
+// destroyed without commit() leaves nothing either.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,9 @@ public:
     // `colours`: 256 entries of red, green, blue as 6-bit levels.
     virtual bool begin(const std::uint8_t* colours, std::uint32_t frame_count) = 0;
     virtual bool frame(const std::uint8_t* screen) = 0;
+    // After the last frame: the rest of the output, every file closed.
+    virtual bool finish() = 0;
+    // After finish(): the files renamed into place, nothing more written.
     virtual bool commit() = 0;
     virtual void abandon() = 0;
     // What went wrong, for the one-line error message.

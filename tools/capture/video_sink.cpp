@@ -17,6 +17,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -64,7 +65,7 @@ public:
         : path_(std::move(path)), kind_(kind), format_(kFormats[static_cast<int>(kind)]),
           width_(kWidth * format_.pixel_width * scale), height_(kHeight * format_.pixel_height * scale),
           to_stdout_(path_ == "-") {}
-    ~VideoSink() override { abandon(); }
+    ~VideoSink() override { release(); }
 
     bool begin(const std::uint8_t* colours, std::uint32_t) override {
         // FFmpeg's own messages would come on top of the one line of ours.
@@ -153,19 +154,21 @@ public:
         return encode(frame_);
     }
 
-    bool commit() override {
+    bool finish() override {
         if (!encode(nullptr)) return false;
         const int trailer = av_write_trailer(muxer_);
         if (trailer < 0) return fail(trailer);
         const int closed = avio_closep(&muxer_->pb);
         if (closed < 0) return fail(closed);
         release();
-        return to_stdout_ || file_.commit(error_);
+        return true;
     }
+
+    bool commit() override { return to_stdout_ || file_.commit(error_); }
 
     void abandon() override {
         release();
-        file_.discard();
+        file_.withdraw();
     }
 
 private:
@@ -235,7 +238,13 @@ private:
         return code == AVERROR(EAGAIN) || code == AVERROR_EOF || fail(code);
     }
 
-    bool fail(int code) { return fail(av_reason(code)); }
+    bool fail(int code) {
+        if (to_stdout_ && code == AVERROR(EPIPE)) {
+            error_ = "standard output was closed before the capture ended (the program reading it stopped)";
+            return false;
+        }
+        return fail(av_reason(code));
+    }
     bool fail(const std::string& reason) {
         error_ = "cannot write " + (to_stdout_ ? std::string("to standard output") : path_) + ": " + reason;
         return false;

@@ -5,6 +5,11 @@
 // one image: through MIT-SHM where the display shares memory with us, else
 // with XPutImage. Frames are shown on the shared frame clock.
 //
+// The picture is never larger than the screen: a window larger than its
+// screen (only a screen's worth of it can be seen) gets the picture of its
+// top-left screen-sized part, where a window at the screen's corner is
+// seen, and black beyond it.
+//
 // Why Xlib and not SDL_CreateWindowFrom: SDL wraps a foreign window, but
 // when that window is destroyed (as the daemon does when the user comes back)
 // its next drawing request fails and Xlib's default error handler ends the
@@ -12,14 +17,19 @@
 // Here a DestroyNotify or a BadWindow error ends the run quietly, with 0.
 //
 // Keys and the mouse do nothing: the daemon watches them. SIGTERM, SIGINT
-// and SIGHUP, the window's destruction or (for a window of its own) the
-// window manager's close request end it at once with status 0.
+// and SIGHUP end it at once with status 0 from the signal's handler,
+// whatever Xlib is doing: a stopped or stuck server would hold any call
+// that waits on it (a reply, a full socket) for as long as it stays so. The
+// server then frees what was ours and a window of its own. The window's
+// destruction or (for a window of its own) the window manager's close
+// request end it with status 0 too, closing the display first.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,6 +51,7 @@ Visual* g_visual = nullptr;
 int g_depth = 0;
 GC g_gc = nullptr;
 int g_width = 0, g_height = 0;  // the window's size
+int g_screen_width = 0, g_screen_height = 0;  // its screen's
 bool g_repaint = true;          // the bars need drawing (new size, exposure)
 
 XImage* g_image = nullptr;  // the picture
@@ -123,7 +134,7 @@ XImage* make_plain_image(int width, int height) {
 void resize(int width, int height) {
     g_width = width;
     g_height = height;
-    g_scaler.resize(width, height);
+    g_scaler.resize(std::min(width, g_screen_width), std::min(height, g_screen_height));
     drop_image();
     const desktop::Layout& l = g_scaler.layout();
     if (g_shm_usable) {
@@ -167,7 +178,7 @@ void take_events() {
         XNextEvent(g_display, &event);
         handle(event);
     }
-    if (signals::requested() != 0 || g_gone) end_quietly();
+    if (g_gone) end_quietly();
 }
 
 bool parse_id(const char* text, Window& id) {
@@ -180,6 +191,8 @@ bool parse_id(const char* text, Window& id) {
 
 desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     const Target& target = settings.target;
+    // From here on a signal ends it at once, even inside an X call.
+    signals::install({.exit_on_request = 0});
     g_display = XOpenDisplay(nullptr);
     if (g_display == nullptr) {
         const char* name = std::getenv("DISPLAY");
@@ -235,6 +248,8 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_window = id;
     g_visual = attributes.visual;
     g_depth = attributes.depth;
+    g_screen_width = WidthOfScreen(attributes.screen);
+    g_screen_height = HeightOfScreen(attributes.screen);
     if (g_visual->c_class != TrueColor ||
         !desktop::Scaler::takes(static_cast<std::uint32_t>(g_visual->red_mask),
                                 static_cast<std::uint32_t>(g_visual->green_mask),
@@ -256,8 +271,6 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
         close();
         return desktop::Opened::failed;
     }
-
-    signals::install({.note_requests = true});
     return desktop::Opened::ok;
 }
 
@@ -301,16 +314,17 @@ bool key_waiting() {
 void read_key() {}
 
 void close() {
-    if (g_display == nullptr) return;
-    drop_image();
-    if (g_gc != nullptr) XFreeGC(g_display, g_gc);
-    g_gc = nullptr;
-    if (g_own && !g_gone) XDestroyWindow(g_display, g_window);
-    g_own = false;
-    g_window = 0;
-    XCloseDisplay(g_display);
-    g_display = nullptr;
-    signals::uninstall();
+    if (g_display != nullptr) {
+        drop_image();
+        if (g_gc != nullptr) XFreeGC(g_display, g_gc);
+        g_gc = nullptr;
+        if (g_own && !g_gone) XDestroyWindow(g_display, g_window);
+        g_own = false;
+        g_window = 0;
+        XCloseDisplay(g_display);
+        g_display = nullptr;
+    }
+    signals::uninstall();  // last: closing waits on the server too
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The shared signal handling, in child processes: the device is given back
 // once before a signal ends the process, by that signal (a real stack
 // overflow too, which only an alternate stack can handle); requests are
-// noted and end nothing; uninstall() puts the earlier actions back.
+// noted and end nothing, or end the process at once where asked, even in a
+// blocked call; SIGPIPE can be ignored; uninstall() puts the earlier
+// actions back.
 #include "platform/shared/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -87,6 +90,39 @@ TEST(Signals, RequestsAreNotedAndUninstallPutsTheEarlierActionsBack) {
             std::_Exit(noted && now.sa_handler == SIG_DFL && signals::requested() == SIGTERM ? 3 : 4);
         },
         testing::ExitedWithCode(3), "");
+}
+
+TEST(Signals, ARequestCanEndTheProcessAtOnceWithAStatus) {
+    // Blocked in a call that a noted signal would only restart.
+    EXPECT_EXIT(
+        {
+            signals::install({.restore = restore, .exit_on_request = 7});
+            int ends[2];
+            if (::pipe(ends) != 0) std::_Exit(4);
+            const pid_t self = ::getpid();
+            if (::fork() == 0) {
+                ::usleep(100 * 1000);
+                ::kill(self, SIGHUP);
+                std::_Exit(0);
+            }
+            char byte;
+            [[maybe_unused]] const ssize_t r = ::read(ends[0], &byte, 1);
+            std::_Exit(5);
+        },
+        testing::ExitedWithCode(7), "^$");
+}
+
+TEST(Signals, PipeErrorsMakeAWriteToAClosedPipeFailWithEpipe) {
+    EXPECT_EXIT(
+        {
+            signals::install({.restore = restore, .pipe_errors = true});
+            int ends[2];
+            if (::pipe(ends) != 0) std::_Exit(4);
+            ::close(ends[0]);
+            const bool failed = ::write(ends[1], "x", 1) < 0 && errno == EPIPE;
+            std::_Exit(failed ? 3 : 5);
+        },
+        testing::ExitedWithCode(3), "^$");
 }
 
 TEST(Signals, JobControlNotesTheResizeAndTheContinueOncePerCall) {

@@ -99,6 +99,23 @@ class BoardTool(unittest.TestCase):
                 self.assertIn(words, err)
                 self.assertFalse(os.path.exists(self.path("OUT.COM")))
 
+    def test_the_template_follows_after_a_space_or_equals_and_once(self):
+        template = os.path.join(os.path.dirname(TOOL), "BBSINTRO.COM")
+        for args in (["--template", template], ["--template=" + template]):
+            with self.subTest(args=args):
+                status, _, err = run("com", BOARD, self.path("OUT.COM"), *args)
+                self.assertEqual(status, 0, err)
+                os.remove(self.path("OUT.COM"))
+        for args, words in ((["--template", template, "--template=" + template], "--template may be given only once"),
+                            (["--template"], "--template needs the path"),
+                            (["--template="], "--template needs the path")):
+            with self.subTest(args=args):
+                status, _, err = run("com", BOARD, self.path("OUT.COM"), *args)
+                self.assertEqual(status, 2)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertIn(words, err)
+                self.assertEqual(os.listdir(self.dir.name), [])
+
     def test_a_template_that_is_a_pipe_is_refused_at_once(self):
         os.mkfifo(self.path("T.COM"))
         p = subprocess.run([TOOL, "com", BOARD, self.path("OUT.COM"), "--template", self.path("T.COM")],

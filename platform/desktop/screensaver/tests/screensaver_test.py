@@ -9,7 +9,7 @@ with a home folder whose settings list only this module, activates it,
 compares a screenshot of the screen, deactivates it and checks that no
 bbs-intro is left. Everything it starts is stopped again, whatever happens.
 
-Usage: screensaver_test.py BBS_INTRO BBS_INTRO_CAPTURE FOREIGN_WINDOW
+Usage: screensaver_test.py BBS_INTRO BBS_INTRO_CAPTURE FOREIGN_WINDOW [TEST ...]
 Exit status 77 (skipped) when Xvfb or xwd are missing.
 """
 import os
@@ -155,6 +155,42 @@ class ForeignWindowTest(FrameMatching, unittest.TestCase):
                 self.assertEqual(intro.wait(timeout=1), 0)
                 self.assertEqual(intro.stderr.read(), "")
 
+    def test_a_signal_ends_it_while_the_display_is_stopped(self):
+        for how in ("SIGTERM", "SIGINT", "SIGHUP"):
+            with self.subTest(how=how):
+                window = self.window(320, 240)
+                intro = self.start("-window-id", window.id)
+                time.sleep(1.0)
+                self.display.process.send_signal(signal.SIGSTOP)
+                try:
+                    # Its next frames wait on a server that answers nothing.
+                    time.sleep(0.5)
+                    intro.send_signal(getattr(signal, how))
+                    self.assertEqual(intro.wait(timeout=2), 0)
+                finally:
+                    self.display.process.send_signal(signal.SIGCONT)
+                self.assertEqual(intro.stderr.read(), "")
+
+    def test_a_window_larger_than_the_screen_takes_a_picture_of_the_screens_size(self):
+        window = self.window(640, 480)
+        intro = self.start("-window-id", window.id)
+        time.sleep(1.0)
+        window.command("resize 32767 32767")
+        time.sleep(1.5)
+        self.assertIsNone(intro.poll(), intro.stderr.read() if intro.poll() is not None else "")
+        with open("/proc/%d/status" % intro.pid) as f:
+            peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:")) * 1024
+        # The 1024 x 768 screen's picture is 3 MB; the window's would be
+        # 32767 x 24575 pixels, 3.2 GB.
+        self.assertLess(peak, 512 << 20)
+        # The window stands at the screen's corner: the screen shows its
+        # picture, 4:3 in the screen's size.
+        width, height, rgb = self.display.screenshot()
+        self.assertEqual((width, height), (1024, 768))
+        self.assert_shows_a_frame(width, height, rgb)
+        intro.send_signal(signal.SIGTERM)
+        self.assertEqual(intro.wait(timeout=2), 0)
+
     def test_a_window_of_its_own_is_named_for_the_loaded_board(self):
         board = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "docs", "example-board.toml")
         intro = self.start("--screensaver", "-window", "--board", board)
@@ -254,13 +290,13 @@ SCREENS = None
 
 def main():
     global INTRO, FOREIGN_WINDOW, SCREENS
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    INTRO, CAPTURE, FOREIGN_WINDOW = sys.argv[1:]
+    INTRO, CAPTURE, FOREIGN_WINDOW = sys.argv[1:4]
     INTRO = os.path.abspath(INTRO)
     processes.skip_unless_installed("Xvfb", "xwd", "xdotool")
     SCREENS = capture(CAPTURE)
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])
 
 
 if __name__ == "__main__":

@@ -273,6 +273,36 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(bad.stderr.count("\n"), 1, bad.stderr)
                 self.assertTrue(bad.stderr.startswith("bbs-intro: "), bad.stderr)
 
+    def test_a_value_follows_its_option_after_a_space_or_equals(self):
+        board = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "docs", "example-board.toml")
+        bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        bare["ASAN_OPTIONS"] = "detect_leaks=0"
+        no_window = "no display for a window "
+        cases = [
+            # Taken: it goes on to find no display.
+            (["--rate", "5"], no_window), (["--rate=5"], no_window), (["--rate", "70.086"], no_window),
+            (["--rate", "display"], no_window),
+            (["--terminal-graphics", "sixel"], no_window), (["--terminal-graphics=blocks"], no_window),
+            (["--board", board], no_window), (["--board=" + board], no_window),
+            (["-window-id", "0x2a00007"], "cannot open the X display"),
+            (["--window-id=0x2a00007"], "cannot open the X display"),
+            # A rate is plain decimal digits with an optional fraction.
+            *[(["--rate", rate], "--rate takes frames a second (1 to 1000) or 'display', not '%s'" % rate)
+              for rate in ("0x10", "1e3", " 5", "5 ", "+5", "-5", "5.", ".5e1", "Infinity", "NaN", "")],
+            (["--rate="], "--rate takes frames a second (1 to 1000) or 'display', not ''"),
+            (["--terminal-graphics", "bogus"], "unknown terminal graphics 'bogus'"),
+            (["--terminal-graphics"], "--terminal-graphics needs a mode"),
+            (["-window-id"], "-window-id needs a window id"),
+            (["--board="], "--board needs a board file"),
+            (["--rates=5"], "unknown argument '--rates=5'"),
+        ]
+        for args, line in cases:
+            with self.subTest(args=args):
+                result = subprocess.run([INTRO, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, timeout=30, env=bare)
+                self.assertEqual(result.returncode, 2)
+                self.assertRegex(result.stderr, r"\Abbs-intro: " + re.escape(line) + r"[^\n]*\n\Z")
+
     def test_a_host_that_cannot_start_says_why_in_one_line(self):
         # SDL would play it unseen on its offscreen driver; it must not. An
         # explicit --window never falls back to the terminal, even in one.
