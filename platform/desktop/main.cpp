@@ -61,8 +61,10 @@ constexpr const char* kUsage =
     "Exit status: 1 when the intro ends (any key, or closing the window),\n"
     "2 when it cannot start; as a module 0 when it is stopped.\n";
 
+// One line on standard error; what it quotes from outside (an argument, a
+// path) shows its control characters escaped.
 int fail(const std::string& line) {
-    std::fprintf(stderr, "bbs-intro: %s\n", line.c_str());
+    std::fprintf(stderr, "bbs-intro: %s\n", board_file::plain_text(line).c_str());
     return 2;
 }
 
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     desktop::Settings settings;
     screensaver::Target& target = settings.target;
     desktop::Pacing pacing;
+    bool board_given = false;
     bool help = false;  // shown once every option is read, so that it names the board of --board
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -113,6 +116,9 @@ int main(int argc, char** argv) {
             saver = true;
             target.kind = screensaver::Target::own;
         } else if (options::take("--board", argc, argv, i, value)) {
+            // Two boards would merge field by field: one board a run.
+            if (board_given) return fail("--board may be given only once (try --help)");
+            board_given = true;
             std::string error;
             if (value == nullptr || *value == 0) error = "--board needs a board file (try --help)";
             else if (!board_file::load(value, error)) error += " (see bbs-intro-board check)";

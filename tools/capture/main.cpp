@@ -72,7 +72,7 @@ constexpr unsigned long kMaxScale = 4;
 constexpr unsigned long kPeriod = 1920;
 
 [[noreturn]] void usage_error(const std::string& problem) {
-    std::fprintf(stderr, "bbs-intro-capture: %s (try --help)\n", problem.c_str());
+    std::fprintf(stderr, "bbs-intro-capture: %s (try --help)\n", board_file::plain_text(problem).c_str());
     std::exit(2);
 }
 
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
     }
     if (!written) {
         sink->abandon();
-        std::fprintf(stderr, "bbs-intro-capture: %s\n", sink->error().c_str());
+        std::fprintf(stderr, "bbs-intro-capture: %s\n", board_file::plain_text(sink->error()).c_str());
         return 1;
     }
     return 0;

@@ -295,6 +295,11 @@ class CommandLineTest(unittest.TestCase):
             (["-window-id"], "-window-id needs a window id"),
             (["--board="], "--board needs a board file"),
             (["--rates=5"], "unknown argument '--rates=5'"),
+            # One board a run; what a refusal quotes shows its control characters escaped.
+            (["--board", board, "--board=" + board], "--board may be given only once"),
+            (["--rate", "\x1b[31m5"], "--rate takes frames a second (1 to 1000) or 'display', not '\\u001B[31m5'"),
+            (["--x\ny"], "unknown argument '--x\\ny'"),
+            (["--charset", "utf-7"], "unknown character set 'utf-7'"),
         ]
         for args, line in cases:
             with self.subTest(args=args):
