@@ -14,11 +14,6 @@ namespace {
 constexpr std::size_t kPixels = kScreenWidth * kScreenHeight;
 constexpr std::size_t kChunk = 4096;  // base64 bytes per command, as the protocol allows
 
-void append_number(std::string& out, std::uint32_t n) {
-    char digits[12];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-}
-
 void append_base64(std::string& out, const std::uint8_t* data, std::size_t n) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::size_t i = 0; i < n; i += 3) {

@@ -3,13 +3,35 @@
 #include <charconv>
 
 namespace terminal {
-namespace {
 
 void append_number(std::string& out, std::uint32_t n) {
     char digits[10];
     const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
     out.append(digits, end);
 }
+
+void Cursor::move_to(int row, int col, std::string& out) {
+    if (row == row_ && col > col_) {
+        out += "\x1b[";
+        if (col - col_ > 1) append_number(out, static_cast<std::uint32_t>(col - col_));
+        out += 'C';
+    } else if (row != row_ || col != col_) {
+        out += "\x1b[";
+        append_number(out, static_cast<std::uint32_t>(row + 1));
+        out += ';';
+        append_number(out, static_cast<std::uint32_t>(col + 1));
+        out += 'H';
+    }
+    row_ = row;
+    col_ = col;
+}
+
+void Cursor::wrote(int row, int col, bool last) {
+    row_ = last ? -1 : row;
+    col_ = last ? -1 : col + 1;
+}
+
+namespace {
 
 // "38;2;R;G;B" / "38;5;N" for the foreground (base 38), 48 for the background.
 void append_colour(std::string& out, int base, std::uint32_t colour, Colours colours) {
@@ -47,8 +69,8 @@ void make_cells(const std::uint32_t* pixels, const Layout& layout, Colours colou
 
 void compose_changes(const Layout& layout, Colours colours, const Cell* next, Cell* shown,
                      std::string& out) {
-    int cursor_row = -1, cursor_col = -1;  // unknown until placed
-    Cell pen{kNotShown, kNotShown};        // the colours last set
+    Cursor cursor;
+    Cell pen{kNotShown, kNotShown};  // the colours last set
     for (int r = 0; r < layout.height; ++r) {
         for (int i = 0; i < layout.width; ++i) {
             const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
@@ -57,17 +79,7 @@ void compose_changes(const Layout& layout, Colours colours, const Cell* next, Ce
             shown[at] = c;
 
             const int row = layout.top + r, col = layout.left + i;
-            if (row == cursor_row && col > cursor_col) {
-                out += "\x1b[";
-                if (col - cursor_col > 1) append_number(out, static_cast<std::uint32_t>(col - cursor_col));
-                out += 'C';
-            } else if (row != cursor_row || col != cursor_col) {
-                out += "\x1b[";
-                append_number(out, static_cast<std::uint32_t>(row + 1));
-                out += ';';
-                append_number(out, static_cast<std::uint32_t>(col + 1));
-                out += 'H';
-            }
+            cursor.move_to(row, col, out);
             if (c.upper != pen.upper || c.lower != pen.lower) {
                 out += "\x1b[";
                 if (c.upper != pen.upper) append_colour(out, 38, c.upper, colours);
@@ -77,11 +89,7 @@ void compose_changes(const Layout& layout, Colours colours, const Cell* next, Ce
                 pen = c;
             }
             out += "\xe2\x96\x80";  // U+2580 upper half block
-            // After the picture's last column the cursor may stay put (at the
-            // terminal's edge): the next run is placed anew.
-            const bool last = i + 1 == layout.width;
-            cursor_row = last ? -1 : row;
-            cursor_col = last ? -1 : col + 1;
+            cursor.wrote(row, col, i + 1 == layout.width);
         }
     }
 }

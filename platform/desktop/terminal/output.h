@@ -39,6 +39,25 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// The decimal digits of `n`, appended.
+void append_number(std::string& out, std::uint32_t n);
+
+// Where the cursor stands while the changes of a frame are written: a run of
+// changed cells is placed once, with CSI n C on the same row or CSI row;col H
+// elsewhere. Unknown until first placed.
+class Cursor {
+public:
+    // Appends what moves the cursor to (row, col), 0-based, if it is not there.
+    void move_to(int row, int col, std::string& out);
+    // A cell was written at (row, col); after `last` (the picture's last
+    // column, perhaps the terminal's edge) the cursor may stay put, so the
+    // next run is placed anew.
+    void wrote(int row, int col, bool last);
+
+private:
+    int row_ = -1, col_ = -1;
+};
+
 // A colour no terminal was sent: `shown` filled with it redraws every cell.
 inline constexpr std::uint32_t kNotShown = 0xFFFFFFFFu;
 

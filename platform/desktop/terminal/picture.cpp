@@ -7,7 +7,6 @@ namespace {
 
 constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
-int channel(std::uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
 
 // The cube level nearest to v; a tie goes to the lower level.
 int nearest_level(int v) {
@@ -20,7 +19,9 @@ int nearest_level(int v) {
     return best;
 }
 
-int distance(std::uint32_t a, std::uint32_t b) {
+}  // namespace
+
+int colour_distance(std::uint32_t a, std::uint32_t b) {
     int sum = 0;
     for (int shift : {16, 8, 0}) {
         const int d = channel(a, shift) - channel(b, shift);
@@ -28,8 +29,6 @@ int distance(std::uint32_t a, std::uint32_t b) {
     }
     return sum;
 }
-
-}  // namespace
 
 Layout fit_picture(int cols, int rows) {
     // Width first; the pixel rows follow from the 320 : 200 proportion,
@@ -99,7 +98,7 @@ int nearest_256(std::uint32_t rgb) {
     int k = 0;
     while (k < 23 && 2 * sum > 3 * (16 + 10 * (2 * k + 1))) ++k;
     const int grey = 232 + k;
-    return distance(rgb, palette_256(grey)) < distance(rgb, palette_256(cube)) ? grey : cube;
+    return colour_distance(rgb, palette_256(grey)) < colour_distance(rgb, palette_256(cube)) ? grey : cube;
 }
 
 }  // namespace terminal

@@ -43,6 +43,11 @@ Layout fit_picture(int cols, int rows);
 void reduce_picture(const std::uint8_t* screen, const std::uint32_t* colours, int width,
                     int pixel_rows, std::uint32_t* out);
 
+// Channel `shift` (16 red, 8 green, 0 blue) of 0xRRGGBB, and the squared
+// distance of two colours over their three channels.
+inline int channel(std::uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
+int colour_distance(std::uint32_t a, std::uint32_t b);
+
 // The 0xRRGGBB value of entry `index` (16..255) of the 256-colour palette.
 std::uint32_t palette_256(int index);
 

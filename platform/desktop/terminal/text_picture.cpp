@@ -47,21 +47,11 @@ Sum relief_sum(const std::uint8_t* screen, const std::uint32_t* colours, int x0,
     return s;
 }
 
-int channel(std::uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
-
-int distance(std::uint32_t a, std::uint32_t b) {
-    int sum = 0;
-    for (int shift : {16, 8, 0}) {
-        const int d = channel(a, shift) - channel(b, shift);
-        sum += d * d;
-    }
-    return sum;
-}
 
 int nearest_ansi(std::uint32_t rgb, int count) {
     int best = 0;
     for (int i = 1; i < count; ++i) {
-        if (distance(rgb, ansi_colour(i)) < distance(rgb, ansi_colour(best))) best = i;
+        if (colour_distance(rgb, ansi_colour(i)) < colour_distance(rgb, ansi_colour(best))) best = i;
     }
     return best;
 }
@@ -110,8 +100,8 @@ TextCell ansi_relief_search(std::uint32_t upper, std::uint32_t lower) {
     const int u16 = nearest_ansi(upper, 16), l16 = nearest_ansi(lower, 16);
     const int u8 = nearest_ansi(upper, 8), l8 = nearest_ansi(lower, 8);
     TextCell best{kUpperHalf, static_cast<std::uint32_t>(u16), static_cast<std::uint32_t>(l8)};
-    int best_error = distance(upper, ansi_colour(u16)) + distance(lower, ansi_colour(l8));
-    const int flipped = distance(lower, ansi_colour(l16)) + distance(upper, ansi_colour(u8));
+    int best_error = colour_distance(upper, ansi_colour(u16)) + colour_distance(lower, ansi_colour(l8));
+    const int flipped = colour_distance(lower, ansi_colour(l16)) + colour_distance(upper, ansi_colour(u8));
     if (flipped < best_error) {
         best = {kLowerHalf, static_cast<std::uint32_t>(l16), static_cast<std::uint32_t>(u8)};
         best_error = flipped;
@@ -129,7 +119,7 @@ TextCell ansi_relief_search(std::uint32_t upper, std::uint32_t lower) {
             nearest_sum = d;
         }
     }
-    if (nearest != nullptr && distance(upper, nearest->rgb) + distance(lower, nearest->rgb) < best_error) {
+    if (nearest != nullptr && colour_distance(upper, nearest->rgb) + colour_distance(lower, nearest->rgb) < best_error) {
         best = {nearest->code, nearest->fg, nearest->bg};
     }
     return best;
@@ -178,12 +168,6 @@ int record_length(const intro::TextLine& line) {
     int n = 0;
     while (n < intro::kMaxLineChars && line.bytes[2 + n] != 0) ++n;
     return n;
-}
-
-void append_number(std::string& out, std::uint32_t n) {
-    char digits[10];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
 }
 
 // The SGR parameters that set the foreground (or background) to `colour`.
@@ -323,7 +307,7 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
 
 void compose_text_changes(const Layout& layout, Colours depth, Charset charset, const TextCell* next,
                           TextCell* shown, std::string& out) {
-    int cursor_row = -1, cursor_col = -1;  // unknown until placed
+    Cursor cursor;
     bool pen_known = false;
     std::uint32_t pen_fg = 0, pen_bg = 0;
     for (int r = 0; r < layout.height; ++r) {
@@ -334,17 +318,7 @@ void compose_text_changes(const Layout& layout, Colours depth, Charset charset, 
             shown[at] = c;
 
             const int row = layout.top + r, col = layout.left + i;
-            if (row == cursor_row && col > cursor_col) {
-                out += "\x1b[";
-                if (col - cursor_col > 1) append_number(out, static_cast<std::uint32_t>(col - cursor_col));
-                out += 'C';
-            } else if (row != cursor_row || col != cursor_col) {
-                out += "\x1b[";
-                append_number(out, static_cast<std::uint32_t>(row + 1));
-                out += ';';
-                append_number(out, static_cast<std::uint32_t>(col + 1));
-                out += 'H';
-            }
+            cursor.move_to(row, col, out);
             const bool set_fg = !pen_known || c.fg != pen_fg;
             const bool set_bg = !pen_known || c.bg != pen_bg;
             if (set_fg || set_bg) {
@@ -358,11 +332,7 @@ void compose_text_changes(const Layout& layout, Colours depth, Charset charset, 
                 pen_bg = c.bg;
             }
             append_code(out, c.code, charset);
-            // After the picture's last column the cursor may stay put (at the
-            // terminal's edge): the next run is placed anew.
-            const bool last = i + 1 == layout.width;
-            cursor_row = last ? -1 : row;
-            cursor_col = last ? -1 : col + 1;
+            cursor.wrote(row, col, i + 1 == layout.width);
         }
     }
 }
