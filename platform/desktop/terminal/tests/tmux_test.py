@@ -311,9 +311,10 @@ def text_problems(pane, page):
     return problems
 
 
-def run_on_pty(args, env, seconds, cols=80, rows=24):
-    """bbs-intro on a pty of its own, read for `seconds`, then a key: all it
-    wrote and its return code."""
+def run_on_pty(args, env, seconds, cols=80, rows=24, until=None):
+    """bbs-intro on a pty of its own, read for `seconds` (or, with `until`,
+    until those bytes have come outside the control sequences, however slow
+    the build), then a key: all it wrote and its return code."""
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
     environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": "/nonexistent"}
@@ -323,11 +324,12 @@ def run_on_pty(args, env, seconds, cols=80, rows=24):
     os.close(slave)
     output = bytearray()
     try:
-        key_at = time.monotonic() + seconds
+        key_at = time.monotonic() + (seconds if until is None else TIMEOUT)
         deadline = key_at + TIMEOUT
         sent = False
         while time.monotonic() < deadline:
-            if not sent and time.monotonic() >= key_at:
+            if not sent and (time.monotonic() >= key_at or
+                             (until is not None and until in CSI_SEQUENCE.sub(b"", bytes(output)))):
                 os.write(master, b"q")
                 sent = True
             ready, _, _ = select.select([master], [], [], 0.05)
@@ -600,10 +602,10 @@ class Text(TmuxCase):
         # SGR 0, bold (1) and normal (22) for the bright colours, 30-37, 40-47.
         for term in ("xterm-16color", "xterm", "linux"):
             with self.subTest(term=term):
-                output, code = run_on_pty([], {"TERM": term}, 2.0)
+                page_2 = board_entries()["distribution"].encode()
+                output, code = run_on_pty([], {"TERM": term}, 2.0, until=page_2)
                 self.assertEqual(code, 1)
-                stripped = CSI_SEQUENCE.sub(b"", output)
-                self.assertIn(board_entries()["distribution"].encode(), stripped)  # page 2 was sent
+                self.assertTrue(page_2 in CSI_SEQUENCE.sub(b"", output), "page 2 was never sent")
                 allowed = {0, 1, 22} | set(range(30, 38)) | set(range(40, 48))
                 for params in re.findall(rb"\x1b\[([0-9;]*)m", output):
                     used = {int(p) if p else 0 for p in params.split(b";")}
