@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
     "                 [--terminal-graphics=MODE]\n"
     "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
+    "       bbs-intro --door DROPFILE [--board FILE] [--loops N] [--charset=cp437|utf8]\n"
     "\n"
     "Shows the %s BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
@@ -34,6 +35,15 @@ constexpr const char* kUsage =
     "  -root        as a module, in $XSCREENSAVER_WINDOW or the root window\n"
     "  -window-id ID  as a module, in the window ID (decimal or 0x hex)\n"
     "  -window      as a module, in a window of its own\n"
+    "  --door DROPFILE\n"
+    "               run as a door of a bulletin board for the caller that the\n"
+    "               board's drop file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF or\n"
+    "               BBSDEV.DRP) describes; any key returns to the board with 0\n"
+    "  --loops N    as a door, return after N whole periods of 1920 frames\n"
+    "               (27.4 s) too; --loops 1 for a logon event\n"
+    "  --charset=cp437|utf8\n"
+    "               as a door, the characters written: code page 437 (the\n"
+    "               default) unless the drop file says UTF-8\n"
     "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --rate HZ    play HZ frames a second (1 to 1000); the default is 70.086,\n"
     "               the refresh of the PC's 320 x 200 mode, kept on any display\n"
@@ -45,7 +55,7 @@ constexpr const char* kUsage =
     "  --version    show the version\n"
     "\n"
     "Exit status: 1 when the intro ends (any key, or closing the window),\n"
-    "2 when it cannot start; as a module 0 when it is stopped.\n";
+    "2 when it cannot start; as a module 0 when it is stopped; as a door 0.\n";
 
 int fail(const std::string& line) {
     std::fprintf(stderr, "bbs-intro: %s\n", line.c_str());
@@ -111,6 +121,25 @@ int main(int argc, char** argv) {
             if (!desktop::parse_rate(value, pacing)) {
                 return fail(std::string("--rate takes ") + range + ", not '" + value + "'");
             }
+        } else if (arg == "--door" || arg.starts_with("--door=")) {
+            if (arg == "--door" && i + 1 == argc) return fail("--door needs the board's drop file (try --help)");
+            settings.door.drop_file = arg == "--door" ? argv[++i] : argv[i] + 7;
+        } else if (arg == "--loops" || arg.starts_with("--loops=")) {
+            if (arg == "--loops" && i + 1 == argc) return fail("--loops needs a number of periods (try --help)");
+            const char* value = arg == "--loops" ? argv[++i] : argv[i] + 8;
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long n = std::strtoul(value, &end, 10);
+            if (*value < '0' || *value > '9' || *end != 0 || errno != 0 || n < 1 || n > 1000000) {
+                return fail(std::string("--loops takes a whole number from 1 to 1000000, not '") + value + "'");
+            }
+            settings.door.loops = n;
+        } else if (arg == "--charset" || arg.starts_with("--charset=")) {
+            if (arg == "--charset" && i + 1 == argc) return fail("--charset needs cp437 or utf8 (try --help)");
+            const std::string value = arg == "--charset" ? argv[++i] : argv[i] + 10;
+            if (value == "cp437") settings.door.charset = door::Request::Charset::cp437;
+            else if (value == "utf8" || value == "utf-8") settings.door.charset = door::Request::Charset::utf8;
+            else return fail("--charset takes cp437 or utf8, not '" + value + "'");
         } else if (arg.rfind(kGraphicsOption, 0) == 0) {
             if (!terminal::parse_choice(arg.c_str() + sizeof kGraphicsOption - 1, settings.graphics)) {
                 return fail("unknown terminal graphics in '" + arg + "': use auto, kitty, sixel or blocks");
@@ -126,13 +155,23 @@ int main(int argc, char** argv) {
         return print(usage.c_str());
     }
     if (window_only && in_terminal) return fail("--window and --terminal exclude each other: give one (try --help)");
+    const bool as_door = settings.door.drop_file != nullptr;
+    if (as_door && (window_only || in_terminal || saver)) {
+        return fail("--door runs on the board's caller: give it without --window, --terminal or --screensaver");
+    }
+    if (!as_door && (settings.door.loops != 0 || settings.door.charset != door::Request::Charset::from_drop_file)) {
+        return fail("--loops and --charset are the door's: give them with --door (try --help)");
+    }
 
     settings.full_screen = !window_only;
 
     // The devices to try, in order; the first that opens plays. Only the
     // window can be unavailable (no display), and then the terminal is next.
     const desktop::Device* order[2] = {&window::device, &terminal::device};
-    if (saver) {
+    if (as_door) {
+        order[0] = &door::device;
+        order[1] = nullptr;
+    } else if (saver) {
         order[0] = &screensaver::device;
         order[1] = nullptr;
     } else if (in_terminal) {
