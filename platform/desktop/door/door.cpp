@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "driver/intro.h"
 #include "platform/desktop/devices.h"
@@ -186,25 +187,28 @@ void lay_out(const Picture& picture, int cols, int rows) {
     if (picture.kind == Kind::sixel) link::send("\x1b\\");
 }
 
+// The door cannot start: `error` is its one line for standard error, and a
+// board that runs the door on standard I/O shows that output to the caller.
+desktop::Opened refuse(std::string& error, std::string line) {
+    error = std::move(line);
+    if (::isatty(STDOUT_FILENO)) {
+        link::open_stdio();
+        tell_caller("bbs-intro: " + error);
+        link::close();
+    }
+    return desktop::Opened::failed;
+}
+
 desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     const Request& request = settings.door;
     const ParseResult parsed = load_drop_file(request.drop_file);
-    if (!parsed.ok) {
-        error = parsed.error;
-        // A board that runs the door on standard I/O shows its output to the caller.
-        if (::isatty(STDOUT_FILENO)) {
-            link::open_stdio();
-            tell_caller("bbs-intro: " + error);
-            link::close();
-        }
-        return desktop::Opened::failed;
-    }
+    if (!parsed.ok) return refuse(error, parsed.error);
     const DropFile& drop = parsed.file;
     if (drop.link == Link::socket) {
         if (!open_socket(drop.socket)) {
-            error = escaped(request.drop_file) + ": handle " + std::to_string(drop.socket) +
-                    " is not an open socket: the board must start the door with the caller's socket inherited";
-            return desktop::Opened::failed;
+            return refuse(error, escaped(request.drop_file) + ": handle " + std::to_string(drop.socket) +
+                                     " is not an open socket: the board must start the door with the caller's "
+                                     "socket inherited");
         }
         link::open_socket(drop.socket);
     } else {

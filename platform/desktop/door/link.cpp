@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -20,24 +21,12 @@ std::string g_pending;
 std::size_t g_pending_at = 0;
 telnet::Decoder g_decoder;
 
-// What the link drains: bytes written, and the kernel's queue, measured at
-// each ready().
-unsigned long long g_written = 0;
-unsigned long long g_delivered_before = 0;
-double g_measured_at = 0;
-bool g_was_queued = false;
-double g_rate = 0;  // bytes a second, while the link was the limit
-
-double seconds_now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Bytes the kernel holds for the caller; -1 when it does not say (a pipe).
+// Bytes the kernel holds for the caller that have not gone out: on a
+// socket those not sent yet (sent ones are on their way), on a terminal those
+// the board has not read. -1 when it does not say (a pipe).
 long queued() {
     int n = 0;
-    if (::ioctl(g_out, TIOCOUTQ, &n) != 0) return -1;  // SIOCOUTQ on a socket
+    if (::ioctl(g_out, g_socket ? SIOCOUTQNSD : TIOCOUTQ, &n) != 0) return -1;
     return n;
 }
 
@@ -49,24 +38,9 @@ ssize_t write_some(const char* bytes, std::size_t count) {
 // How many more bytes the link may take now.
 std::size_t room() {
     const long q = queued();
-    if (q < 0) return g_pending.size();
-    const double now = seconds_now();
-    const unsigned long long delivered = g_written - static_cast<unsigned long long>(q);
-    const double dt = now - g_measured_at;
-    if (g_measured_at > 0 && dt > 0.005 && g_was_queued) {
-        // The queue was never empty in between: the link set the pace.
-        const double rate = static_cast<double>(delivered - g_delivered_before) / dt;
-        g_rate = g_rate == 0 ? rate : 0.7 * g_rate + 0.3 * rate;
-    }
-    if (dt > 0.005 || g_measured_at == 0) {
-        g_measured_at = now;
-        g_delivered_before = delivered;
-        g_was_queued = q > 0;
-    }
-    const double allowed = std::max(static_cast<double>(kMinInFlight), g_rate * kInFlightSeconds);
-    // An idle queue says the link keeps up: let more through next time.
-    if (q == 0) g_rate = std::min(std::max(g_rate * 2, static_cast<double>(kMinInFlight) / kInFlightSeconds), 1e9);
-    return static_cast<double>(q) >= allowed ? 0 : static_cast<std::size_t>(allowed) - static_cast<std::size_t>(q);
+    if (q < 0) return g_pending.size() - g_pending_at;
+    const long limit = static_cast<long>(g_socket ? kMaxUnsent : kMaxUnread);
+    return q >= limit ? 0 : static_cast<std::size_t>(limit - q);
 }
 
 void reset(int in, int out, bool socket) {
@@ -75,10 +49,6 @@ void reset(int in, int out, bool socket) {
     g_out = out;
     g_socket = socket;
     g_decoder = telnet::Decoder();
-    g_written = g_delivered_before = 0;
-    g_measured_at = 0;
-    g_was_queued = false;
-    g_rate = 0;
 }
 
 }  // namespace
@@ -115,7 +85,6 @@ bool ready() {
         const ssize_t w = write_some(g_pending.data() + g_pending_at, count);
         if (w > 0) {
             g_pending_at += static_cast<std::size_t>(w);
-            g_written += static_cast<unsigned long long>(w);
         } else if (w < 0 && errno == EINTR) {
             continue;
         } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -128,7 +97,7 @@ bool ready() {
     }
     g_pending.clear();
     g_pending_at = 0;
-    return room() > 0;
+    return queued() < 0 || room() > 0;
 }
 
 void drop() {
@@ -146,7 +115,11 @@ void drop() {
     g_pending_at = 0;
 }
 
-long long ms_now() { return static_cast<long long>(seconds_now() * 1000); }
+long long ms_now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
 
 void put_back(const char* bytes, std::size_t count) {
     if (g_out < 0) return;
@@ -156,7 +129,6 @@ void put_back(const char* bytes, std::size_t count) {
         if (w > 0) {
             bytes += w;
             count -= static_cast<std::size_t>(w);
-            g_written += static_cast<unsigned long long>(w);
             continue;
         }
         if (w < 0 && errno == EINTR) continue;

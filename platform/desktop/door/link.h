@@ -7,21 +7,22 @@
 //
 //   send()    appends bytes for the caller (telnet-encoded on a socket)
 //   ready()   sends what the link takes now; true once nothing is left and
-//             the link's own queue holds no more than it drains in about a
-//             quarter of a second. While it is false the door skips frames
-//             rather than queue them, so that what the caller sees is
-//             current and a key is answered at once, at 9600 bit/s too.
+//             the kernel's queue for the caller is short. While it is false
+//             the door skips frames rather than queue them, so that what the
+//             caller sees is current and a key is answered at once, at
+//             9600 bit/s too.
 //   drop()    forgets what has not gone out (never half a telnet command)
 //   put_back  sends a few bytes waiting at most kPutBackWaitMs for the link
 //             to take them; async-signal-safe, for the signal handlers
 //   read()    the next input: a data byte, the caller's new size, nothing
 //             yet, or gone (end of input, EIO, the socket closed or reset)
 //
-// The queue the door can see is the kernel's (TIOCOUTQ, on a socket its
-// unsent and unacknowledged bytes): what the link drains is measured from
-// it, and at most kMinInFlight bytes go out before anything is known.
-// What a board buffers beyond that (a stdio door's PTY is read by the board)
-// is the board's.
+// The queue the door can see is the kernel's. On a socket, bytes are handed
+// to it only while fewer than kMaxUnsent wait to be sent (SIOCOUTQNSD): a
+// fast link sends each piece at once and takes the next, a slow one holds at
+// most that much (half a second at 9600 bit/s) that can no longer be called
+// back. On a terminal (TIOCOUTQ), while fewer than kMaxUnread wait for the
+// board to read them. What a board buffers beyond that is the board's.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +35,8 @@
 namespace door::link {
 
 inline constexpr int kPutBackWaitMs = 300;
-inline constexpr std::size_t kMinInFlight = 512;
-inline constexpr double kInFlightSeconds = 0.25;
+inline constexpr std::size_t kMaxUnsent = 512;
+inline constexpr std::size_t kMaxUnread = 8192;
 
 // Standard input and output, or the connected stream socket `socket`.
 void open_stdio();
