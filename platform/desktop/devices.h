@@ -20,6 +20,8 @@
 //            exactly one out. A device without a keyboard (the screensaver,
 //            whose keys are the daemon's) takes its events and says no
 //   close    puts the device back as it was; safe to call more than once
+//   end_status  what the process ends with when the intro ends (a key):
+//            1, as the PC's program did; 0 for the door, as boards expect
 //
 // The frame loop never waits: the host (host.h) calls show() when a frame
 // has been presented, for the frames that its frame clock says are to be
@@ -48,6 +50,17 @@ struct Target {
 
 }  // namespace screensaver
 
+namespace door {
+
+// What the door is asked to do (bbs-intro --door).
+struct Request {
+    const char* drop_file = nullptr;
+    enum class Charset { from_drop_file, cp437, utf8 } charset = Charset::from_drop_file;  // --charset
+    unsigned long loops = 0;  // --loops: leave after this many periods; 0: on a key only
+};
+
+}  // namespace door
+
 namespace desktop {
 
 // What the command line asked of the devices; each reads its own part.
@@ -56,6 +69,7 @@ struct Settings {
     terminal::Choice graphics = terminal::Choice::automatic;   // terminal: --terminal-graphics
     terminal::CharsetChoice charset = terminal::CharsetChoice::automatic;  // terminal: --charset
     screensaver::Target target;                                // screensaver: which window
+    door::Request door;                                        // door: the drop file, --charset, --loops
 };
 
 enum class Opened { ok, unavailable, failed };
@@ -67,6 +81,7 @@ struct Device {
     bool (*key_waiting)();
     void (*read_key)();
     void (*close)();
+    int end_status = 1;  // the exit status when the intro ends
 };
 
 }  // namespace desktop
@@ -83,4 +98,9 @@ namespace screensaver {
 // window of its own, until it is stopped: a signal or the window's end
 // finishes the process inside show() or key_waiting() with status 0.
 extern const desktop::Device device;  // screensaver/screensaver.cpp
+}
+namespace door {
+// On the caller of a bulletin board that runs it as a door: a key, the
+// caller's time or --loops ends it with status 0, a hang-up quietly.
+extern const desktop::Device device;  // door/door.cpp
 }

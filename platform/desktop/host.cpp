@@ -109,7 +109,7 @@ void on_read_key() { g_device->read_key(); }
 
 void on_exit(std::uint8_t code) {
     g_device->close();
-    std::exit(code);
+    std::exit(code == 1 ? g_device->end_status : code);
 }
 
 }  // namespace memory_pc

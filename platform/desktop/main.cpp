@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
     "                 [--terminal-graphics=MODE] [--charset=SET]\n"
     "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
+    "       bbs-intro --door DROPFILE [--board FILE] [--loops N] [--charset=cp437|utf8]\n"
     "\n"
     "Shows the %s BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "               names a character set other than UTF-8, or where the terminal\n"
     "               draws with code page 437 (a CTerm terminal; TERM's terminfo\n"
     "               draws lines with byte C4h, as ansi and pcansi do; a TERM with\n"
-    "               no entry that begins with syncterm, pcansi or ansi), else UTF-8\n"
+    "               no entry that begins with syncterm, pcansi or ansi), else UTF-8;\n"
+    "               as a door, auto is code page 437 unless the drop file says UTF-8\n"
     "  --screensaver\n"
     "               run as an xscreensaver module, in the window named by\n"
     "               $XSCREENSAVER_WINDOW (or a window of its own), until it is\n"
@@ -46,6 +48,13 @@ constexpr const char* kUsage =
     "  -root        as a module, in $XSCREENSAVER_WINDOW or the root window\n"
     "  -window-id ID  as a module, in the window ID (decimal or 0x hex)\n"
     "  -window      as a module, in a window of its own\n"
+    "  --door DROPFILE\n"
+    "               run as a door of a bulletin board for the caller that the\n"
+    "               board's drop file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF or\n"
+    "               BBSDEV.DRP) describes; any key returns to the board with 0\n"
+    "  --loops N    as a door, return after N whole periods of 1920 frames\n"
+    "               (27.4 s) too; --loops 1 for a logon event\n"
+
     "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --rate HZ    play HZ frames a second (1 to 1000); the default is 70.086,\n"
     "               the refresh of the PC's 320 x 200 mode, kept on any display\n"
@@ -59,7 +68,7 @@ constexpr const char* kUsage =
     "An option's value follows it after a space or '=': --rate 35, --rate=35.\n"
     "\n"
     "Exit status: 1 when the intro ends (any key, or closing the window),\n"
-    "2 when it cannot start; as a module 0 when it is stopped.\n";
+    "2 when it cannot start; as a module 0 when it is stopped; as a door 0.\n";
 
 // One line on standard error; what it quotes from outside (an argument, a
 // path) shows its control characters escaped.
@@ -131,6 +140,18 @@ int main(int argc, char** argv) {
             if (!desktop::parse_rate(value, pacing)) {
                 return fail(std::string("--rate takes ") + range + ", not '" + value + "'");
             }
+        } else if (options::take("--door", argc, argv, i, value)) {
+            if (value == nullptr || *value == 0) return fail("--door needs the board's drop file (try --help)");
+            settings.door.drop_file = value;
+        } else if (options::take("--loops", argc, argv, i, value)) {
+            if (value == nullptr) return fail("--loops needs a number of periods (try --help)");
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long n = std::strtoul(value, &end, 10);
+            if (*value < '0' || *value > '9' || *end != 0 || errno != 0 || n < 1 || n > 1000000) {
+                return fail(std::string("--loops takes a whole number from 1 to 1000000, not '") + value + "'");
+            }
+            settings.door.loops = n;
         } else if (options::take("--terminal-graphics", argc, argv, i, value)) {
             if (value == nullptr) return fail("--terminal-graphics needs a mode: auto, kitty, sixel, blocks or text");
             if (!terminal::parse_choice(value, settings.graphics)) {
@@ -153,13 +174,24 @@ int main(int argc, char** argv) {
         return print(usage.c_str());
     }
     if (window_only && in_terminal) return fail("--window and --terminal exclude each other: give one (try --help)");
+    const bool as_door = settings.door.drop_file != nullptr;
+    if (as_door && (window_only || in_terminal || saver)) {
+        return fail("--door runs on the board's caller: give it without --window, --terminal or --screensaver");
+    }
+    if (!as_door && settings.door.loops != 0) return fail("--loops is the door's: give it with --door (try --help)");
+    // One --charset for the terminal and the door; auto leaves the door to its drop file.
+    if (settings.charset == terminal::CharsetChoice::cp437) settings.door.charset = door::Request::Charset::cp437;
+    if (settings.charset == terminal::CharsetChoice::utf8) settings.door.charset = door::Request::Charset::utf8;
 
     settings.full_screen = !window_only;
 
     // The devices to try, in order; the first that opens plays. Only the
     // window can be unavailable (no display), and then the terminal is next.
     const desktop::Device* order[2] = {&window::device, &terminal::device};
-    if (saver) {
+    if (as_door) {
+        order[0] = &door::device;
+        order[1] = nullptr;
+    } else if (saver) {
         order[0] = &screensaver::device;
         order[1] = nullptr;
     } else if (in_terminal) {

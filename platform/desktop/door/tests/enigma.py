@@ -94,6 +94,23 @@ def free_port():
         return s.getsockname()[1]
 
 
+def listening(port):
+    """Whether a TCP socket listens on `port`, from /proc/net: a connection
+    made only to find out would be a caller to the board, one that it goes on
+    serving after the hang-up (and ENiGMA½ 0.0.14 fails when it reaches that
+    caller's door)."""
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            rows = Path(table).read_text().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            fields = row.split()
+            if int(fields[1].rsplit(":", 1)[1], 16) == port and fields[3] == "0A":  # TCP_LISTEN
+                return True
+    return False
+
+
 def node_edit(cwd, script, **env):
     """Runs `script` with Node in the board's folder, where its hjson package is."""
     subprocess.run(["node", "-e", script], cwd=cwd, check=True, env={**os.environ, **env},
@@ -180,11 +197,9 @@ fs.writeFileSync("config/config.hjson", hjson.rt.stringify(c));""", PORT=str(sel
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise RuntimeError(f"the board exited with {self.process.returncode}:\n{self.board_log()}")
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+            if listening(self.port):
                 return
-            except OSError:
-                time.sleep(0.25)
+            time.sleep(0.25)
         raise RuntimeError(f"the board is not listening on {self.port} after 90 s:\n{self.board_log()}")
 
     def insert_door(self, home):

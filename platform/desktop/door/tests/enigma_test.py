@@ -1,21 +1,20 @@
 #!/usr/bin/env python3
-"""A door on a real board: ENiGMA½ (enigma.py) runs it for a telnet caller.
+"""A door on a real board: ENiGMA½ (enigma.py) runs bbs-intro --door for a telnet caller.
 
-Usage: enigma_test.py [unittest args]
+Usage: enigma_test.py BBS_INTRO [unittest args]
 
-Debian's telnet, inside tmux at 80 x 25, calls the board. The door, a
-placeholder standing in for bbs-intro --door, shows a line and the DOOR32.SYS
-it was given and waits for a key; the key hands the caller back to the board,
-whose login menu follows. Exits with 77 when the board cannot be set up on
-this machine (enigma.py says why), or tmux or telnet is missing.
+Debian's telnet, inside tmux at 80 x 25, calls the board, which runs the door
+before its login with the menu entry that docs/door.md gives sysops. The
+caller's screen shows the page's lines as text (the program's own board:
+its name and first sysop from text/board.h); a key hands the caller back to
+the board, whose login menu follows. Exits with 77 when the board cannot be
+set up on this machine (enigma.py says why), or tmux or telnet is missing.
 """
 
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
-import textwrap
 import time
 import unittest
 from pathlib import Path
@@ -24,29 +23,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import enigma  # noqa: E402
 
 TIMEOUT = 30.0  # seconds for anything the test waits for
-
-# The door's side of the call: a line, the drop file's lines joined by " | ",
-# then one key, read raw. A copy of the drop file is left beside the script.
-PLACEHOLDER = textwrap.dedent("""\
-    #!/usr/bin/env python3
-    import os, select, shutil, sys, termios, tty
-    flag, path = sys.argv[1], sys.argv[2]
-    shutil.copyfile(path, os.path.join(os.path.dirname(os.path.abspath(__file__)), "given.sys"))
-    rows, columns = os.get_terminal_size(0).lines, os.get_terminal_size(0).columns
-    out = sys.stdout.buffer
-    out.write(b"PLACEHOLDER DOOR %s, TERM=%s, %d x %d\\r\\n" % (
-        flag.encode(), os.environ.get("TERM", "").encode(), columns, rows))
-    out.write(open(path, "rb").read().rstrip(b"\\r\\n").replace(b"\\r\\n", b" | ") + b"\\r\\n")
-    out.write(b"PRESS A KEY\\r\\n")
-    out.flush()
-    saved = termios.tcgetattr(0)
-    tty.setraw(0)
-    try:
-        if select.select([0], [], [], 60)[0]:
-            os.read(0, 1)
-    finally:
-        termios.tcsetattr(0, termios.TCSANOW, saved)
-    """)
+BBS_INTRO = None
+# text/board.h: the board's name and its first sysop's handle, on page 1.
+PAGE_WORDS = ("VOXELMOON", "QUASAR")
 
 
 def command_line(pid):
@@ -97,38 +76,29 @@ class Pane:
 
 
 class DoorBeforeLogin(unittest.TestCase):
-    def setUp(self):
-        self.folder = Path(tempfile.mkdtemp(prefix="door-enigma-test."))
-        self.door = self.folder / "door.py"
-        self.door.write_text(PLACEHOLDER)
-        self.door.chmod(0o755)
-
-    def tearDown(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def test_the_caller_sees_the_door_then_a_key_returns_to_the_login_menu(self):
+    def test_the_caller_sees_the_intro_then_a_key_returns_to_the_login_menu(self):
         started = time.monotonic()
-        with enigma.Board(self.door, ["--door", "{dropFilePath}"]) as board:
+        with enigma.Board(BBS_INTRO, ["--door", "{dropFilePath}"]) as board:
             print(f"board copied and configured in {board.setup_seconds:.1f} s, "
                   f"listening after {time.monotonic() - started:.1f} s", file=sys.stderr)
-            pane = Pane(f"telnet 127.0.0.1 {board.port}")
+            # telnet tells the board its TERM, from which ENiGMA½ chooses what it sends: UTF-8
+            # for xterm, converted from the door's CP437.
+            pane = Pane(f"env TERM=xterm telnet 127.0.0.1 {board.port}")
             try:
-                text = pane.wait_for("PLACEHOLDER DOOR --door", "PRESS A KEY")
-                # ENiGMA½ runs a stdio door on a PTY of the caller's size, and its DOOR32.SYS
-                # says telnet without a handle.
-                self.assertIn("80 x 25", text)
-                self.assertIn("2 | -1 | 115200 | New ENiGMA", text)
-                given = (self.folder / "given.sys").read_bytes().split(b"\r\n")
-                self.assertEqual(given[-1], b"", "lines end in CR LF")
-                self.assertEqual(len(given) - 1, 11, "DOOR32.SYS has 11 lines")
-                self.assertEqual(given[:2], [b"2", b"-1"])
-                self.assertEqual(given[3], b"New ENiGMA\xab BBS", "the board's name, in CP437")
-                self.assertEqual(given[9], b"1", "emulation: ANSI")
+                # Half blocks over the relief, and the page's lines as characters.
+                pane.wait_for(*PAGE_WORDS, "\u2580")
+                below = enigma.descendants(board.process.pid)
+                doors = [p for p in below if "--door" in command_line(p)]
+                self.assertTrue(doors, "the door is not running under the board")
 
                 pane.keys("x")
-                pane.wait_for("login", "apply", "log off")
-                below = enigma.descendants(board.process.pid)
-                self.assertFalse([p for p in below if "door.py" in command_line(p)], "the door is still running")
+                text = pane.wait_for("login", "apply", "log off")
+                for word in PAGE_WORDS:
+                    self.assertNotIn(word, text, "the intro's screen was not cleared")
+                deadline = time.monotonic() + 5
+                while time.monotonic() < deadline and any(alive(p) for p in doors):
+                    time.sleep(0.1)
+                self.assertFalse([p for p in doors if alive(p)], "the door is still running")
             finally:
                 pane.close()
             started_here = [board.process.pid] + below
@@ -145,6 +115,10 @@ def main():
     except enigma.Unavailable as e:
         print(f"enigma_test.py: skipped: {e}", file=sys.stderr)
         return 77
+    global BBS_INTRO
+    if len(sys.argv) < 2:
+        sys.exit(__doc__.splitlines()[2])
+    BBS_INTRO = os.path.abspath(sys.argv.pop(1))
     result = unittest.main(exit=False, verbosity=2).result
     return 0 if result.wasSuccessful() else 1
 

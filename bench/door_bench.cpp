@@ -1,0 +1,52 @@
+// The door's cost per frame, in each picture a caller can get: one pass of
+// the frame loop and that frame's bytes for an 80 x 25 caller (the text
+// rendition in the 16 ANSI colours and in 24-bit colour, and CTerm's 640 x
+// 400 sixel image). Each door is a process of its own, so that one core
+// serves about 1 / (70.086 x this time) callers at the intro's full rate.
+// The counter bytes is the mean size of a frame as sent.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "driver/intro.h"
+#include "platform/desktop/door/frames.h"
+#include "platform/shared/memory_pc.h"
+
+namespace {
+
+void run_door_frame(benchmark::State& state, door::Picture picture) {
+    static const bool started = (intro::intro_start(), true);
+    (void)started;
+    door::Frames frames;
+    frames.lay_out(picture, 80, 25);
+    std::string out;
+    double bytes = 0;
+    for (auto _ : state) {
+        intro::intro_frame();
+        out.clear();
+        frames.encode(memory_pc::display(), memory_pc::colours(), intro::text_page(intro::frame_state().page), out);
+        bytes += static_cast<double>(out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+}
+
+door::Picture text(terminal::Colours colours) {
+    door::Picture p;
+    p.colours = colours;
+    return p;
+}
+
+door::Picture sixel() {
+    door::Answers cterm;
+    cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
+    return door::choose_picture(cterm, 80, 25, false);
+}
+
+BENCHMARK_CAPTURE(run_door_frame, text_16, text(terminal::Colours::ansi_16))->Name("door_frame/text_16")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_door_frame, text_24bit, text(terminal::Colours::true_colour))
+    ->Name("door_frame/text_24bit")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_door_frame, sixel_2x2, sixel())->Name("door_frame/sixel_2x2")->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,576 @@
+#!/usr/bin/env python3
+"""bbs-intro --door as boards run it: on a PTY, on an inherited telnet socket,
+handed connections by a small listener that Debian's telnet calls, for a
+scripted CTerm caller, sixteen at once, and with each drop file, good or bad.
+
+Usage: door_test.py BBS_INTRO BBS_INTRO_CAPTURE [unittest args]
+
+Every test starts what it needs (the door, sockets, a listener, tmux) and
+stops it; nothing is left running. The board shown is the invented one of
+caller.py, so that its name and its sysop's handle are words the test looks
+for on the caller's screen.
+"""
+
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parents[3] / "tests"))
+import caller  # noqa: E402
+from caller import FRAME_ENDS, IAC, SB, SE, WILL, DO, NAWS  # noqa: E402
+from support import headless, script  # noqa: E402
+
+BBS_INTRO = CAPTURE = None
+TIMEOUT = 20.0
+DETECT = 1.3  # the door's two questions, 0.6 s each, and a margin
+
+
+def alive(pid):
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class Folder:
+    """A temporary folder with the board file in it."""
+
+    def __init__(self):
+        self.path = Path(tempfile.mkdtemp(prefix="door-test."))
+        self.board = self.path / "board.toml"
+        self.board.write_text(caller.BOARD_TOML, encoding="utf-8")
+
+    def write(self, name, data):
+        p = self.path / name
+        p.write_bytes(data)
+        return p
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class PtyDoor:
+    """The door on a PTY of cols x rows, as a board runs a stdio door; the
+    test holds the PTY's other side, as the board does."""
+
+    def __init__(self, args, cols=80, rows=25, env=None):
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        self.process = subprocess.Popen([BBS_INTRO, *map(str, args)], stdin=slave, stdout=slave,
+                                        stderr=subprocess.PIPE, start_new_session=True,
+                                        env={**os.environ, "TERM": "pc3", **(env or {})})
+        os.close(slave)
+        self.output = b""
+
+    def read(self, seconds, until=None):
+        """Reads for `seconds`, or until until(output) holds."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if until and until(self.output):
+                return True
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if ready:
+                try:
+                    data = os.read(self.master, 1 << 16)
+                except OSError:  # EIO: the door has closed its side
+                    return bool(until and until(self.output))
+                if not data:
+                    break
+                self.output += data
+        return bool(until and until(self.output))
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def wait(self, seconds):
+        """The exit status within seconds (reading on meanwhile), else None."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                self.read(0.1)
+                return self.process.returncode
+            self.read(0.02)
+        return None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.process.stderr.close()
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+
+
+def frames_in(data):
+    return data.count(FRAME_ENDS)
+
+
+def last_frame(data):
+    """The bytes up to the end of the last whole frame."""
+    end = data.rfind(FRAME_ENDS)
+    return data[:end + len(FRAME_ENDS)] if end >= 0 else b""
+
+
+def shows_the_board(rows):
+    text = "\n".join(rows)
+    return caller.BOARD_NAME in text and caller.BOARD_SYSOP in text
+
+
+class StdioDoor(unittest.TestCase):
+    def setUp(self):
+        self.folder = Folder()
+        self.drop = self.folder.write("DOOR32.SYS", caller.door32(comm=0))
+
+    def tearDown(self):
+        self.folder.remove()
+
+    def run_door(self, *extra, **kw):
+        door = PtyDoor(["--door", self.drop, "--board", self.folder.board, *extra], **kw)
+        self.addCleanup(door.close)
+        return door
+
+    def test_cp437_page_lines_as_characters_and_a_key_returns_with_0(self):
+        door = self.run_door()
+        self.assertTrue(door.read(TIMEOUT, lambda out: frames_in(out) >= 3), door.output[-300:])
+        before = last_frame(door.output)
+        self.assertEqual(before[:3], b"\x1b[c", "asks the caller's terminal first")
+        # Code page 437: the upper half block is 0xDF, and no character is UTF-8.
+        self.assertIn(b"\xdf", before)
+        self.assertNotIn("\u2580".encode(), before)
+        with self.assertRaises(UnicodeDecodeError):
+            before.decode("utf-8")
+        # Page 1 or page 2 is on the screen; page 1 carries the board's name and sysop.
+        self.assertTrue(door.read(TIMEOUT, lambda out: shows_the_board(
+            caller.Screen(80, 25).feed(last_frame(out)).rows_text())), "the page never showed")
+        rows = caller.Screen(80, 25).feed(last_frame(door.output)).rows_text()
+        name_row = next(r for r in rows if caller.BOARD_NAME in r)
+        self.assertEqual(len(name_row), 80)
+
+        typed = time.monotonic()
+        door.type(b"x")
+        self.assertEqual(door.wait(1.0), 0, "a key returns with 0 within a second")
+        self.assertLess(time.monotonic() - typed, 1.0)
+        tail = door.output[-80:]
+        for given_back in (b"\x1b[0m", b"\x1b[2J", b"\x1b[?25h"):
+            self.assertIn(given_back, tail)
+        self.assertEqual(door.process.stderr.read(), b"")
+
+    def test_a_key_typed_while_it_asks_is_kept_and_answers_are_not_keys(self):
+        # Answers of another terminal first: the door must keep playing.
+        door = self.run_door()
+        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b[c" in out))
+        door.type(b"\x1b[?62;4;22c")
+        self.assertTrue(door.read(TIMEOUT, lambda out: frames_in(out) >= 2))
+        door.type(b"\x1b[?2;0;640;400S\x1b[=1;2c")  # late and unasked: answers all the same
+        self.assertIsNone(door.wait(1.5), "an answer ended the door")
+        door.type(b"q")
+        self.assertEqual(door.wait(2.0), 0)
+
+        # A key while the door waits for answers that never come.
+        door = self.run_door()
+        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b[c" in out))
+        door.type(b"k")
+        self.assertEqual(door.wait(DETECT + 2.0), 0, "the key typed during the questions was lost")
+        self.assertGreaterEqual(frames_in(door.output), 1, "the frame is drawn before it returns")
+
+    def test_a_hang_up_ends_it_within_a_second_and_quietly(self):
+        for how in ("close", "sighup"):
+            door = self.run_door()
+            self.assertTrue(door.read(TIMEOUT, lambda out: frames_in(out) >= 2))
+            started = time.monotonic()
+            if how == "close":
+                os.close(door.master)  # the board's side of the PTY goes: EIO
+            else:
+                door.process.send_signal(signal.SIGHUP)
+            door.process.wait(timeout=5)
+            self.assertLess(time.monotonic() - started, 1.0, how)
+            self.assertEqual(door.process.stderr.read(), b"", how)
+
+    def test_loops_leaves_after_whole_periods(self):
+        # One period is 1920 frames: 27.4 s at the PC's 70.086 a second.
+        door = self.run_door("--loops", "1")
+        started = time.monotonic()
+        status = door.wait(45)
+        self.assertEqual(status, 0)
+        self.assertGreater(time.monotonic() - started, 1920 / 70.086 - 1)
+
+
+class SocketCaller:
+    """A telnet caller on a socket that the door inherits, as DOOR32.SYS comm
+    type 2 hands one down. The test's side offers NAWS with `naws` (cols,
+    rows) and agrees to the door's ECHO and SGA; rcvbuf, when given, keeps
+    the caller's receive buffer small, as a slow link's is."""
+
+    def __init__(self, folder, name="DOOR32.SYS", naws=(80, 25), rcvbuf=None, extra=()):
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        self.sock = socket.socket()
+        if rcvbuf:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
+        self.sock.connect(listener.getsockname())
+        board_side, _ = listener.accept()
+        listener.close()
+        drop = folder.write(name, caller.door32(comm=2, handle=board_side.fileno()))
+        self.process = subprocess.Popen(
+            [BBS_INTRO, "--door", str(drop), "--board", str(folder.board), *extra], stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=[board_side.fileno()])
+        board_side.close()
+        self.raw = b""
+        self.sock.setblocking(False)
+        if naws:
+            self.sock.sendall(bytes([IAC, WILL, NAWS, IAC, SB, NAWS, 0, naws[0], 0, naws[1], IAC, SE]))
+
+    def pump(self, limit=1 << 16):
+        """Takes in what has come, at most `limit` bytes; False once the door has closed."""
+        try:
+            data = self.sock.recv(limit)
+        except BlockingIOError:
+            return True
+        except OSError:
+            return False
+        if not data:
+            return False
+        self.raw += data
+        return True
+
+    def read(self, seconds, until):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if until(self):
+                return True
+            select.select([self.sock], [], [], 0.05)
+            if not self.pump():
+                break
+        return until(self)
+
+    def data(self):
+        return caller.split_telnet(self.raw)[0]
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.process.stderr.close()
+        self.sock.close()
+
+
+class SocketDoor(unittest.TestCase):
+    def setUp(self):
+        self.folder = Folder()
+
+    def tearDown(self):
+        self.folder.remove()
+
+    def call(self, **kw):
+        c = SocketCaller(self.folder, **kw)
+        self.addCleanup(c.close)
+        return c
+
+    def test_telnet_naws_doubled_iac_and_iac_iac_as_a_key(self):
+        c = self.call(naws=(100, 30))
+        self.assertTrue(c.read(TIMEOUT, lambda c: shows_the_board(
+            caller.Screen(100, 30).feed(last_frame(c.data())).rows_text())), "the page never showed")
+        data, commands = caller.split_telnet(c.raw)  # raises on any 0xFF that is not doubled
+        self.assertIn(bytes([IAC, DO, NAWS]), commands)
+        self.assertIn(bytes([IAC, WILL, 1]), commands)  # the door echoes nothing itself
+        # The board's name has U+00A0, 0xFF in code page 437: sent doubled.
+        self.assertIn(b"\xff\xff", c.raw)
+        self.assertIn(caller.BOARD_NAME.encode("cp437"), data)
+        # NAWS said 100 x 30: the picture is laid out on 30 rows (fit_picture: 96 x 30).
+        self.assertIn(b"\x1b[30;", data)
+
+        c.sock.setblocking(True)
+        c.sock.sendall(b"\xff\xff")  # IAC IAC: a 0xFF key
+        self.assertEqual(c.process.wait(timeout=2), 0)
+
+    def test_closing_the_socket_ends_it_within_a_second(self):
+        c = self.call()
+        self.assertTrue(c.read(TIMEOUT, lambda c: frames_in(c.raw) >= 2))
+        started = time.monotonic()
+        c.sock.close()
+        c.process.wait(timeout=5)
+        self.assertLess(time.monotonic() - started, 1.0)
+        self.assertEqual(c.process.stderr.read(), b"")
+
+    def test_at_9600_bits_a_second_frames_are_whole_and_a_key_gets_out_at_once(self):
+        # The caller takes in 960 bytes a second, in tenths: in 16 s the first
+        # frame (all 2000 cells, about 7 KB) and at least one more.
+        c = self.call(rcvbuf=4096)
+        started = time.monotonic()
+        while time.monotonic() - started < 16:
+            time.sleep(0.1)
+            if not c.pump(96):
+                self.fail("the door went away")
+        data = c.data()
+        self.assertGreaterEqual(frames_in(data), 2, f"{len(c.raw)} bytes, {frames_in(data)} frames")
+        # Whole frames: each one that began has ended, but for the last.
+        self.assertLessEqual(data.count(b"\x1b[?2026h") - frames_in(data), 1)
+
+        queued = struct.unpack("i", fcntl.ioctl(c.sock, termios.FIONREAD, b"\0\0\0\0"))[0]
+        before = len(c.raw)
+        c.sock.setblocking(True)
+        c.sock.sendall(b"x")
+        c.sock.setblocking(False)
+        typed = time.monotonic()
+        while c.process.poll() is None and time.monotonic() - typed < 5:
+            time.sleep(0.1)
+            c.pump(96)
+        self.assertEqual(c.process.returncode, 0)
+        self.assertLess(time.monotonic() - typed, 1.0, "the door took more than a second to leave")
+        while c.pump():
+            select.select([c.sock], [], [], 0.2)
+        # What was still on its way, beyond what the caller had received
+        # already, goes out in about a second at 9600 bit/s.
+        self.assertLessEqual(len(c.raw) - before - queued, 960 + 100)
+        self.assertTrue(c.data().endswith(b"\x1b[?7h"), "the screen was given back last")
+
+
+class Listener:
+    """A board's telnet server in small, as Mystic runs socket doors: each
+    connection is handed to the door by a DOOR32.SYS naming its socket, and
+    the door's exit status is noted."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.server = socket.socket()
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.port = self.server.getsockname()[1]
+        self.statuses = []
+        self.doors = []
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        try:
+            conn, _ = self.server.accept()
+        except OSError:
+            return
+        node = len(self.doors) + 1
+        drop = self.folder.write(f"node{node}.sys", caller.door32(comm=2, handle=conn.fileno()))
+        door = subprocess.Popen([BBS_INTRO, "--door", str(drop), "--board", str(self.folder.board)],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                pass_fds=[conn.fileno()])
+        self.doors.append(door)
+        conn.close()  # the door holds the call now
+        self.statuses.append(door.wait())
+
+    def close(self):
+        self.server.close()
+        for door in self.doors:
+            if door.poll() is None:
+                door.kill()
+            door.wait()
+        self.thread.join(timeout=5)
+
+
+class Tmux:
+    """A tmux server of its own running one command at 80 x 25."""
+
+    def __init__(self, command):
+        self.socket = f"door-test-{os.getpid()}"
+        self.env = {**os.environ, "LC_ALL": "C.UTF-8"}
+        subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-x", "80",
+                        "-y", "25", command], check=True, env=self.env)
+
+    def text(self):
+        return subprocess.run(["tmux", "-u", "-L", self.socket, "capture-pane", "-p"], capture_output=True,
+                              env=self.env).stdout.decode("utf-8", errors="replace")
+
+    def keys(self, *keys):
+        subprocess.run(["tmux", "-L", self.socket, "send-keys", *keys], check=True)
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+
+
+class HandedSocket(unittest.TestCase):
+    def test_debian_telnet_through_a_listener_that_hands_the_socket_down(self):
+        for tool in ("tmux", "telnet"):
+            if not shutil.which(tool):
+                self.skipTest(f"{tool} is not installed")
+        folder = Folder()
+        self.addCleanup(folder.remove)
+        listener = Listener(folder)
+        self.addCleanup(listener.close)
+        pane = Tmux(f"telnet 127.0.0.1 {listener.port}")
+        self.addCleanup(pane.close)
+        deadline = time.monotonic() + TIMEOUT
+        text = ""
+        while time.monotonic() < deadline and caller.BOARD_SYSOP not in text:
+            time.sleep(0.2)
+            text = pane.text()
+        self.assertIn(caller.BOARD_SYSOP, text, text)
+        self.assertIn("TIDE", text)
+        pane.keys("x")
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not listener.statuses:
+            time.sleep(0.05)
+        self.assertEqual(listener.statuses, [0], "the listener saw the door end with 0")
+
+
+class CTermCaller(unittest.TestCase):
+    def test_pixel_operations_get_a_640_by_400_sixel_image_of_a_screen(self):
+        folder = Folder()
+        self.addCleanup(folder.remove)
+        drop = folder.write("DOOR32.SYS", caller.door32(comm=0))
+        door = PtyDoor(["--door", drop, "--board", folder.board])
+        self.addCleanup(door.close)
+        # CTerm's answers as its documentation gives them.
+        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b[c" in out))
+        door.type(b"\x1b[=67;84;101;114;109;1;316c")
+        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b[<0c" in out), door.output)
+        self.assertIn(b"\x1b[?2;1S", door.output)
+        door.type(b"\x1b[?2;0;640;400S\x1b[<0;1;2;3;4;5;6;7c")
+        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b\\\x1b[?2026l" in out))
+        self.assertIn(b"\x1b[?80l", door.output, "sixel scrolling off, so the last row is the picture's")
+        width, height, pixels = caller.sixel_images(door.output)[0]
+        self.assertEqual((width, height), (640, 400))
+        self.assertNotIn(None, pixels, "every pixel drawn")
+
+        # Each 2 x 2 block is one screen pixel: the nearest palette colour
+        # of its register, against the first frames of the headless host.
+        entries = headless.palette()
+        canonical = headless.canonical()
+        nearest = {}
+
+        def entry(percent):
+            if percent not in nearest:
+                rgb = tuple(round(p * 255 / 100) for p in percent)
+                nearest[percent] = min(range(256), key=lambda e: sum((a - b) ** 2 for a, b in zip(rgb, entries[e])))
+            return nearest[percent]
+
+        for y in range(0, 400, 2):
+            for x in range(0, 640, 2):
+                block = {pixels[(y + dy) * 640 + x + dx] for dy in (0, 1) for dx in (0, 1)}
+                self.assertEqual(len(block), 1, f"block at {x}, {y}")
+        shown = bytes(entry(pixels[(2 * y) * 640 + 2 * x]) for y in range(200) for x in range(320))
+        raw = folder.path / "screens.raw"
+        subprocess.run([CAPTURE, "--board", str(folder.board), "--frames", "8", str(raw)], check=True, timeout=120)
+        data = raw.read_bytes()
+        screens = [data[i:i + headless.SCREEN] for i in range(0, len(data), headless.SCREEN)]
+        differing = min(sum(a != b for a, b in zip(shown.translate(canonical), s.translate(canonical)))
+                        for s in screens)
+        self.assertEqual(differing, 0, "pixels that differ from the nearest of the first screens")
+
+        door.type(b" ")
+        self.assertEqual(door.wait(2), 0)
+        self.assertTrue(door.output.endswith(b"\x1b[?80h"), "sixel scrolling back on, last")
+
+
+class ManyCallers(unittest.TestCase):
+    def test_sixteen_socket_doors_at_once(self):
+        folder = Folder()
+        self.addCleanup(folder.remove)
+        callers = []
+        for n in range(16):
+            c = SocketCaller(folder, name=f"node{n + 1}.sys")
+            self.addCleanup(c.close)
+            callers.append(c)
+        started = time.monotonic()
+        while time.monotonic() - started < 10:
+            select.select([c.sock for c in callers], [], [], 0.05)
+            for c in callers:
+                self.assertTrue(c.pump(), "a door went away")
+        for n, c in enumerate(callers):
+            self.assertGreaterEqual(frames_in(c.raw), 10, f"node {n + 1} drew too little")
+            c.sock.setblocking(True)
+            c.sock.sendall(b"x")
+            c.sock.setblocking(False)
+        for n, c in enumerate(callers):
+            deadline = time.monotonic() + 3
+            while c.process.poll() is None and time.monotonic() < deadline:
+                c.pump()
+                time.sleep(0.01)
+            self.assertEqual(c.process.returncode, 0, f"node {n + 1}")
+        self.assertFalse([c.process.pid for c in callers if alive(c.process.pid)], "doors left running")
+
+
+class DropFiles(unittest.TestCase):
+    """Each drop file, good or bad, on a PTY as a stdio door."""
+
+    def test_each_format_and_each_bad_file(self):
+        folder = Folder()
+        self.addCleanup(folder.remove)
+        fifo = folder.path / "fifo.sys"
+        os.mkfifo(fifo)
+        # name, contents (None: the path as it is), what happens: "plays"
+        # (draws, a key returns 0), "notice" (one line, 0 at once), "back"
+        # (0 at once), or "refused" (exit 2, one line on stderr and on the
+        # caller's screen), and a word the line must hold.
+        cases = [
+            ("DOOR32.SYS", caller.door32(comm=0), "plays", None),
+            ("DOOR32.SYS", caller.door32(comm=2, handle=-1), "plays", None),
+            ("DOOR.SYS", caller.door_sys(), "plays", None),
+            ("DORINFO1.DEF", caller.dorinfo(), "plays", None),
+            ("BBSDEV.DRP", caller.bbsdev(), "plays", None),
+            ("BBSDEV.DRP", caller.bbsdev(encoding="UTF-8"), "utf8", None),
+            ("DOOR32.SYS", caller.door32(emulation=0), "notice", "ANSI"),
+            ("DOOR.SYS", caller.door_sys(graphics="NG"), "notice", "ANSI"),
+            ("DOOR32.SYS", caller.door32(minutes=0), "back", None),
+            ("missing.sys", None, "refused", "missing.sys"),
+            ("fifo.sys", None, "refused", "fifo.sys"),
+            ("DOOR32.SYS", caller.door32(emulation=9), "refused", "line 10"),
+            ("DOOR32.SYS", b"\x00" * 100000, "refused", "DOOR32.SYS"),
+            ("DOOR32.SYS", caller.door32(comm=2, handle=99), "refused", "socket"),
+            ("BBSDEV.DRP", caller.bbsdev(comm="socket", handle=0), "refused", "socket"),
+        ]
+        for name, contents, outcome, word in cases:
+            with self.subTest(name=name, outcome=outcome, word=word):
+                path = folder.path / name if contents is None else folder.write(name, contents)
+                door = PtyDoor(["--door", path, "--board", folder.board])
+                try:
+                    if outcome in ("plays", "utf8"):
+                        self.assertTrue(door.read(TIMEOUT, lambda out: frames_in(out) >= 1))
+                        door.type(b"x")
+                        self.assertEqual(door.wait(2), 0)
+                        if outcome == "utf8":
+                            self.assertIn("\u2580".encode(), door.output)
+                            door.output.decode("utf-8")
+                        continue
+                    status = door.wait(3)
+                    stderr = door.process.stderr.read().decode(errors="replace")
+                    if outcome == "refused":
+                        self.assertEqual(status, 2)
+                        self.assertEqual(len(stderr.splitlines()), 1, stderr)
+                        self.assertIn(word, stderr)
+                        self.assertIn(stderr.strip().encode(), door.output, "the caller sees it too")
+                    else:
+                        self.assertEqual(status, 0)
+                        self.assertEqual(stderr, "")
+                        self.assertEqual(frames_in(door.output), 0)
+                        if word:
+                            self.assertIn(word.encode(), door.output)
+                            self.assertEqual(door.output.count(b"\r\n"), 1, door.output)
+                finally:
+                    door.close()
+
+
+def main():
+    global BBS_INTRO, CAPTURE
+    (BBS_INTRO, CAPTURE), _, argv = script.arguments(__doc__.splitlines()[-1], 2, None)
+    result = unittest.main(argv=argv, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

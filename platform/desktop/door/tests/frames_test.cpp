@@ -1,0 +1,70 @@
+// The door's frames: whole, current, and nothing sent for a screen that did
+// not change.
+#include "platform/desktop/door/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace door {
+namespace {
+
+struct Screen {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(terminal::kScreenWidth * terminal::kScreenHeight, 0x35);
+    std::uint32_t colours[256] = {};
+    Screen() {
+        for (int e = 0; e < 256; ++e) colours[e] = static_cast<std::uint32_t>(e) * 0x010101u;
+        colours[255] = 0xFFFFFF;
+    }
+    std::string frame(Frames& frames) {
+        std::string out;
+        frames.encode(pixels.data(), colours, intro::text_page(1), out);
+        return out;
+    }
+};
+
+TEST(Frames, TextSendsEverythingAfterALayoutThenOnlyWhatChanged) {
+    Screen s;
+    Frames frames;
+    frames.lay_out(Picture{}, 80, 25);
+    const std::string first = s.frame(frames);
+    ASSERT_EQ(first.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u) << "starts by clearing, synchronized";
+    EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
+    // 80 x 25 is the whole picture (fit_picture): a character for every cell.
+    const std::string cursor_home = "\x1b[1;1H";
+    EXPECT_NE(first.find(cursor_home), std::string::npos);
+    EXPECT_NE(first.find("\x1b[25;"), std::string::npos) << "the last row is drawn too";
+
+    EXPECT_EQ(s.frame(frames), "") << "an unchanged screen costs nothing";
+
+    // A black patch of 8 x 16 pixels: two cells across, two rows down.
+    for (int y = 96; y < 112; ++y) {
+        for (int x = 160; x < 168; ++x) s.pixels[static_cast<std::size_t>(y * terminal::kScreenWidth + x)] = 0;
+    }
+    const std::string change = s.frame(frames);
+    EXPECT_FALSE(change.empty());
+    EXPECT_LT(change.size(), first.size() / 20);
+
+    frames.lay_out(Picture{}, 80, 25);
+    Frames fresh;
+    fresh.lay_out(Picture{}, 80, 25);
+    EXPECT_EQ(s.frame(frames), s.frame(fresh)) << "a new layout draws everything again";
+}
+
+TEST(Frames, SixelIsOneWholeImageOfTheScreenEachFrame) {
+    Screen s;
+    Answers cterm;
+    cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
+    Frames frames;
+    frames.lay_out(choose_picture(cterm, 80, 25, false), 80, 25);
+    for (int n = 0; n < 2; ++n) {
+        const std::string f = s.frame(frames);
+        // Raster attributes: 1:1 pixels, 640 x 400 (the screen at 2 x 2).
+        EXPECT_NE(f.find("\x1bP0;1;0q\"1;1;640;400"), std::string::npos) << n;
+        EXPECT_TRUE(f.ends_with("\x1b\\\x1b[?2026l")) << n;
+    }
+}
+
+}  // namespace
+}  // namespace door
