@@ -48,6 +48,78 @@ def mode_of(output):
     return min(found)[1] if found else None
 
 
+_HEADLESS = {}
+
+
+def headless_screens():
+    """The headless host's distinct screens (canonical palette entries), the
+    colour table, and the map of an entry to its canonical one: made once."""
+    if not _HEADLESS:
+        with tempfile.TemporaryDirectory(prefix="bbs-intro-screens-") as tmp:
+            out = os.path.join(tmp, "screens.raw")
+            subprocess.run([CAPTURE, "--frames", "1920", out], check=True, capture_output=True)
+            with open(out, "rb") as f:
+                data = f.read()
+        colours = palette()
+        index = {rgb: e for e, rgb in reversed(list(enumerate(colours)))}  # 254 looks like 68: 68 for both
+        canonical = bytes(index[rgb] for rgb in colours)
+        _HEADLESS["screens"] = sorted({data[i:i + 64000].translate(canonical) for i in range(0, len(data), 64000)})
+        _HEADLESS["colours"], _HEADLESS["canonical"] = colours, canonical
+    return _HEADLESS["screens"], _HEADLESS["colours"], _HEADLESS["canonical"]
+
+
+def decode_sixel(data):
+    """The first whole sixel image in the output, as (width, height, rows of
+    registers, -1 where nothing is drawn): DCS, raster attributes, colours,
+    repeats, $ and -."""
+    start = data.find(SIXEL)
+    end = data.find(b"\x1b\\", start)
+    body = bytes(data[start + len(SIXEL):end])
+    width = height = 0
+    at = 0
+
+    def number():
+        nonlocal at
+        begin = at
+        while at < len(body) and 48 <= body[at] <= 57:
+            at += 1
+        return int(body[begin:at] or b"0")
+
+    if body[:1] == b'"':
+        at = 1
+        raster = [number()]
+        while body[at:at + 1] == b";":
+            at += 1
+            raster.append(number())
+        width, height = raster[2], raster[3]
+    pixels = [[-1] * width for _ in range(height)]
+    x = band = colour = 0
+    while at < len(body):
+        c = body[at]
+        at += 1
+        if c == ord("#"):
+            colour = number()
+            while body[at:at + 1] == b";":
+                at += 1
+                number()
+        elif c == ord("$"):
+            x = 0
+        elif c == ord("-"):
+            x, band = 0, band + 6
+        else:
+            repeat = 1
+            if c == ord("!"):
+                repeat = number()
+                c = body[at]
+                at += 1
+            for _ in range(repeat):
+                for bit in range(6):
+                    if (c - 63) >> bit & 1 and band + bit < height and x < width:
+                        pixels[band + bit][x] = colour
+                x += 1
+    return width, height, pixels
+
+
 # ---------------------------------------------------------------- a scripted terminal
 
 class FakeTerminal:
@@ -164,6 +236,79 @@ class Detection(unittest.TestCase):
         finally:
             term.close()
 
+    def test_answers_whenever_they_come_are_never_keys(self):
+        """Late, huge, broken, cut off and repeated answers: the intro runs on
+        until a real key, ends with 1, and nothing is left for the shell."""
+        late = b"\x1b[4;800;1000t\x1b[6;20;10t\x1b[?63;1;4c"
+        cases = [
+            ("0.6 s late", b"", 0.6, late),
+            ("5 s late", b"", 5.0, late),
+            ("a second device attributes answer", self.XTERM_ANSWER, 0.6, b"\x1b[?63;1;2;4;6;9;15;22c"),
+            ("a megabyte of graphics answer", b"", 0.6, b"\x1b_Gi=31;" + b"A" * (1 << 20) + b"\x1b\\"),
+            ("garbage", b"", 0.6, b"\x1b[?6\x01\xff3;4c\x1bPjunk\x1b]11;rgb:0/0/0\x07\x1b[=;;c\x1b[12;40R"),
+            ("an answer cut off", b"", 0.6, b"\x1b[?63;1;4"),
+        ]
+        for name, first, delay, answer in cases:
+            with self.subTest(name):
+                term = FakeTerminal(xpixel=640, ypixel=408)
+                try:
+                    term.read_until(lambda out: QUERIES in out)
+                    asked = time.monotonic()
+                    if first:
+                        term.type(first)
+                    time.sleep(max(0.0, asked + delay - time.monotonic()))
+                    term.type(answer)
+                    time.sleep(0.5)  # an answer cut off is dropped after 0.2 s
+                    shown = len(term.output)
+                    term.read_until(lambda out: len(out) > shown + 1000)  # still drawing
+                    self.assertIsNone(term.proc.poll(), "the answer ended the intro")
+                    term.type(b"q")
+                    self.assertEqual(term.finish(), (1, b""))
+                finally:
+                    term.close()
+
+    def test_huge_cells_claimed_a_key_ends_it_promptly(self):
+        for name, cols, answer in [
+            ("999999-pixel cells", 100, b"\x1b[6;999999;999999t"),
+            ("999999-pixel cells, 3000 columns", 3000, b"\x1b[6;999999;999999t"),
+            ("the largest cells taken", 100, b"\x1b[6;1024;1024t"),
+            ("a huge text area", 3000, b"\x1b[4;32767;32767t"),
+        ]:
+            with self.subTest(name):
+                term = FakeTerminal(cols=cols, rows=40)
+                try:
+                    term.read_until(lambda out: QUERIES in out)
+                    term.type(answer + b"\x1b[?63;1;4c")
+                    term.read_until(lambda out: mode_of(out) is not None)
+                    term.type(b"q")
+                    # A liveness bound, far above the time a key takes.
+                    term.read_until(lambda out: term.proc.poll() is not None, timeout=3.0)
+                    self.assertEqual(term.finish(), (1, b""))
+                finally:
+                    term.close()
+
+    def test_cterm_saying_4_gets_a_640_x_400_picture_that_is_a_screen(self):
+        # CTerm's answers as its manual gives them, at 80 x 25 with no pixels
+        # in the window size: its cell, its screen, attribute 4, "CTerm" 1.316.
+        answer = b"\x1b[=3;16;8n\x1b[?2;0;640;400S\x1b[<0;1;2;3;4;5;6;7c\x1b[=67;84;101;114;109;1;316c"
+        term = FakeTerminal(cols=80, rows=25)
+        try:
+            term.read_until(lambda out: QUERIES in out)
+            term.type(answer)
+            term.read_until(lambda out: SIXEL in out and out.find(b"\x1b\\", out.find(SIXEL)) > 0)
+            output = bytes(term.output)
+            self.assertIn(b"\x1b[?80l", output[:output.find(SIXEL)], "sixel scrolling left on")
+            width, height, pixels = decode_sixel(output)
+            self.assertEqual((width, height), (640, 400))  # 2 x 2, from the page's corner
+            screens, _, canonical = headless_screens()
+            seen = bytes(canonical[pixels[2 * y + 1][2 * x + 1]] for y in range(200) for x in range(320))
+            self.assertIn(seen, set(screens))
+            term.type(b"q")
+            self.assertEqual(term.finish(), (1, b""))
+            self.assertIn(b"\x1b[?80h", term.output[term.output.rfind(SIXEL):])  # back to its default
+        finally:
+            term.close()
+
     def test_kitty_images_are_deleted_before_the_screen_is_given_back(self):
         output, _ = self.play(b"\x1b_Gi=31;OK\x1b\\\x1b[?62c", "kitty", (640, 408))
         tail = output[output.rfind(b"\x1b[?2026l\x1b[0m"):]
@@ -240,17 +385,8 @@ class RealTerminals(unittest.TestCase):
             if shutil.which(tool) is None:
                 raise unittest.SkipTest(tool + " is not installed (scripts/install-deps installs it)")
         cls.dir = tempfile.mkdtemp(prefix="bbs-intro-pixels-")
-        out = os.path.join(cls.dir, "screens.raw")
-        subprocess.run([CAPTURE, "--frames", "1920", out], check=True, capture_output=True)
-        with open(out, "rb") as f:
-            data = f.read()
-        os.unlink(out)
-        colours = palette()
-        index = {rgb: e for e, rgb in reversed(list(enumerate(colours)))}  # 254 looks like 68: 68 for both
-        canonical = bytes(index[rgb] for rgb in colours)
-        cls.screens = sorted({data[i:i + 64000].translate(canonical) for i in range(0, len(data), 64000)})
+        cls.screens, cls.colours, _ = headless_screens()
         cls.screen_set = set(cls.screens)
-        cls.colours = colours
         cls.nearest = {}
         read_end, write_end = os.pipe()
         cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1440x24",
