@@ -148,8 +148,21 @@ class FakeTerminal:
                 except OSError:
                     return
 
-    def type(self, data):
-        os.write(self.master, data)
+    def type(self, data, timeout=TIMEOUT):
+        """Writes all of data, reading the output meanwhile, so that a
+        bbs-intro that stopped reading fails the test rather than hang it."""
+        deadline = time.monotonic() + timeout
+        while data:
+            if time.monotonic() > deadline:
+                raise AssertionError("bbs-intro stopped reading its input")
+            readable, writable, _ = select.select([self.master], [self.master], [], 0.05)
+            if readable:
+                try:
+                    self.output += os.read(self.master, 1 << 16)
+                except OSError:
+                    pass
+            if writable:
+                data = data[os.write(self.master, data[:4096]):]
 
     def finish(self):
         """Its return code, once it ended, and what was left unread in the
@@ -353,21 +366,23 @@ def read_xwd(data):
     return width, height, bits // 8, line, data[header + 12 * f[19]:]
 
 
-def sixel_layout(cols, rows, cw, ch):
+def sixel_layout(cols, rows, cw, ch, limit=None):
     """Scale and origin (pixels in the text area) of the sixel picture, by
     the rule: the largest step of the ladder (scale_x nearest 5/6 of scale_y
     in ratio) that fits above the last row, centred, whole cells then
-    pixels."""
+    pixels, and whose image (the picture and its offset inside the first
+    cell) fits the terminal's largest image."""
     def scale_x(b):
         lo = 5 * b // 6
         return 1 if lo == 0 else min((lo, lo + 1), key=lambda a: abs(math.log(a * 6 / (5 * b))))
 
     width, usable = cols * cw, (rows - 1) * ch
-    b = 0
-    while 200 * (b + 1) <= usable and 320 * scale_x(b + 1) <= width:
-        b += 1
-    a = scale_x(b)
-    return a, b, (width - 320 * a) // 2, min((rows * ch - 200 * b) // 2, usable - 200 * b)
+    for b in range(usable // 200, 0, -1):
+        a = scale_x(b)
+        x, y = (width - 320 * a) // 2, min((rows * ch - 200 * b) // 2, usable - 200 * b)
+        if 320 * a <= width and (limit is None or (x % cw + 320 * a <= limit[0] and y % ch + 200 * b <= limit[1])):
+            return a, b, x, y
+    raise AssertionError("no step fits")
 
 
 def kitty_layout(cols, rows, cw, ch):
@@ -516,9 +531,10 @@ class RealTerminals(unittest.TestCase):
         best = max(self.screens, key=lambda s: sum(s[i] == seen[i] for i in probe))
         return sum(a == b for a, b in zip(best, seen)) / 64000
 
-    def check_sixel(self, scale=None):
+    def check_sixel(self, scale=None, limit=None):
         def check(shot, origin, cols, rows, cw, ch):
-            a, b, x, y = sixel_layout(cols, rows, cw, ch)
+            a, b, x, y = sixel_layout(cols, rows, cw, ch,
+                                      limit and (min(limit[0], cols * cw), min(limit[1], rows * ch)))
             if scale:
                 self.assertEqual((a, b), scale)
             seen = self.sampled(shot, origin[0] + x, origin[1] + y, 320 * a, 200 * b)
@@ -526,15 +542,23 @@ class RealTerminals(unittest.TestCase):
         return check
 
     def test_xterm_vt340_shows_the_exact_picture(self):
-        for name, geometry, size, scale in [("xterm-80x24", "80x24", "10", (1, 1)),
-                                            ("xterm-1600x1200", "200x72", "10", (5, 6))]:
+        # DejaVu Sans Mono at 10 points has 8 x 17 cells, at 9.2 8 x 16.
+        for name, geometry, size, limit, scale in [
+                ("xterm-80x24", "80x24", "10", "2000x2000", (1, 1)),
+                ("xterm-1600x1200", "200x72", "10", "2000x2000", (5, 6)),
+                # Its default maxGraphicSize, 1000 x 1000, in a 1600 x 1224 window:
+                # 4:5 would be 1000 rows plus its offset, and shows nothing.
+                ("xterm-default-limit", "200x72", "10", None, (3, 4)),
+                # 640 x 400: xterm scrolls under, or clips, any image that
+                # reaches into the last row, so 1:1 keeps above it.
+                ("xterm-640x400", "80x25", "9.2", None, (1, 1))]:
             with self.subTest(name):
+                resources = ["-xrm", "XTerm*maxGraphicSize: " + limit] if limit else []
                 self.run_terminal(name, ["xterm", "-ti", "vt340", "-b", "0", "-geometry", geometry,
                                          "-fa", "DejaVu Sans Mono", "-fs", size,
-                                         "-xrm", "XTerm*numColorRegisters: 256",
-                                         "-xrm", "XTerm*maxGraphicSize: 2000x2000",
+                                         "-xrm", "XTerm*numColorRegisters: 256", *resources,
                                          "-xrm", "XTerm*allowSendEvents: true", "-e"],
-                                  self.check_sixel(scale))
+                                  self.check_sixel(scale, (1000, 1000) if limit is None else None))
 
     def test_mlterm_shows_the_exact_picture(self):
         self.run_terminal("mlterm-80x24", ["mlterm", "-g", "80x24", "--sbmod=none", "-e"], self.check_sixel())
