@@ -152,17 +152,25 @@ class FakeTerminal:
         """Writes all of data, reading the output meanwhile, so that a
         bbs-intro that stopped reading fails the test rather than hang it."""
         deadline = time.monotonic() + timeout
-        while data:
-            if time.monotonic() > deadline:
-                raise AssertionError("bbs-intro stopped reading its input")
-            readable, writable, _ = select.select([self.master], [self.master], [], 0.05)
-            if readable:
-                try:
-                    self.output += os.read(self.master, 1 << 16)
-                except OSError:
-                    pass
-            if writable:
-                data = data[os.write(self.master, data[:4096]):]
+        flags = fcntl.fcntl(self.master, fcntl.F_GETFL)
+        fcntl.fcntl(self.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        try:
+            while data:
+                if time.monotonic() > deadline:
+                    raise AssertionError("bbs-intro stopped reading its input")
+                readable, writable, _ = select.select([self.master], [self.master], [], 0.05)
+                if readable:
+                    try:
+                        self.output += os.read(self.master, 1 << 16)
+                    except OSError:
+                        pass
+                if writable:
+                    try:
+                        data = data[os.write(self.master, data[:4096]):]
+                    except BlockingIOError:
+                        pass
+        finally:
+            fcntl.fcntl(self.master, fcntl.F_SETFL, flags)
 
     def finish(self):
         """Its return code, once it ended, and what was left unread in the
