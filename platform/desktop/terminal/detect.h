@@ -4,18 +4,30 @@
 //   - the kitty graphics query (a=q for a 1 x 1 image), answered ESC _ G ... ;OK ST
 //     by terminals that speak the kitty graphics protocol;
 //   - the number of sixel colour registers (XTSMGRAPHICS), CSI ? 1 ; 0 ; n S;
+//   - the largest sixel image it takes (XTSMGRAPHICS geometry), CSI ? 2 ; 0 ; w ; h S:
+//     xterm answers the form with a value parameter (the smaller of its
+//     window and its maxGraphicSize), CTerm the one without (its screen);
 //   - its text area and its cell in pixels, CSI 4 ; h ; w t and CSI 6 ; h ; w t;
-//   - last, its primary device attributes, CSI ? class ; attributes c, where
-//     attribute 4 means sixel graphics; a CTerm terminal (as bulletin board
-//     callers use) answers CSI = 67 ; 84 ; 101 ; 114 ; 109 ; revision c
-//     instead ("CTerm" in decimal).
-// Terminals answer in order and nearly all answer the attributes, so that
-// answer closes the detection; a terminal that answers nothing leaves it to
-// the caller's time limit.
+//   - CTerm's cell size, CSI = 3 ; h ; w n, and its own attributes,
+//     CSI < 0 ; a ; ... c, where 4 means pixel operations (sixel);
+//   - last, its primary device attributes: CSI ? class ; attributes c, where
+//     attribute 4 means sixel graphics, or CTerm's CSI = 67;84;101;114;109;rev c
+//     ("CTerm" and its revision, its dots as semicolons).
+// Every one of them is a sequence that xterm, tmux, kitty, mlterm and CTerm
+// answer or drop without showing anything. Terminals answer in order and
+// nearly all answer the attributes, so that answer closes the detection; a
+// terminal that answers nothing leaves it to the caller's time limit.
 //
-// ReplyReader takes the bytes that come back one at a time and keeps what
-// the answers say; bytes that are not an answer (keys typed meanwhile) are
-// handed back as typed input, in order.
+// ReplyReader reads everything the terminal sends for the whole run, one byte
+// at a time: answers (whenever they come, a second one, a huge one, a broken
+// one) are recognised by their forms and dropped, what they say is kept, and
+// only keystrokes are handed back as typed input, in order. The answers' forms:
+// CSI with a private marker (? = < >), CSI ... t, n, c, x or y, CSI row ; col R,
+// and the string commands (DCS, APC, OSC, PM, SOS) up to their terminator;
+// keys never take those forms (a string command's introducer alone is
+// Alt+P, Alt+_, ...). A sequence past kMaxSequence bytes is no keystroke: the
+// rest of it is dropped without being kept. Every size an answer gives is
+// bounded (kMaxCellPixels, kMaxAreaPixels) or not taken at all.
 //
 // choose_graphics then picks the mode: kitty graphics, else sixel, else the
 // terminal's own cells: text for a CTerm terminal, otherwise half blocks where
@@ -25,6 +37,7 @@
 // attribute 4, and kitty graphics never.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,18 +54,29 @@ bool parse_choice(const char* text, Choice& choice);
 inline constexpr char kQueries[] =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
     "\x1b[?1;1;0S"
+    "\x1b[?2;1;0S"
+    "\x1b[?2;1S"
     "\x1b[14t"
     "\x1b[16t"
+    "\x1b[=3n"
+    "\x1b[<c"
     "\x1b[c";
+
+// The largest sizes taken from a terminal: a cell, and a text area or image.
+inline constexpr int kMaxCellPixels = 1024;
+inline constexpr int kMaxAreaPixels = 32767;
 
 struct Answers {
     bool attributes = false;     // the device attributes came: nothing more will
     bool sixel = false;          // attribute 4
     bool kitty = false;          // the graphics query was answered OK
-    bool cterm = false;          // the attributes were CTerm's
+    bool cterm = false;          // CTerm's own device attributes
+    int cterm_major = 0, cterm_minor = 0;  // its revision, 1;156 for 1.156
+    bool pixel_operations = false;  // CTerm attribute 4: sixel
     int colour_registers = 0;    // 0: not said
     int width_px = 0, height_px = 0;  // the text area; 0: not said
     int cell_width = 0, cell_height = 0;
+    int graphic_width = 0, graphic_height = 0;  // the largest sixel image; 0: not said
 };
 
 class ReplyReader {
@@ -61,19 +85,29 @@ public:
     // that turn out to be typed input rather than an answer.
     void feed(std::uint8_t byte, std::string& typed);
 
-    // Bytes of an unfinished sequence become typed input (the time is up).
+    // What the unfinished sequence may still turn out to be: ESC alone, a
+    // keystroke (ESC [ 1 ; 5, Alt+P's ESC P), or only an answer.
+    enum class Pending { nothing, escape, key, answer };
+    Pending pending() const;
+
+    // Ends an unfinished sequence (no more of it came in time): one that may
+    // be a keystroke is handed back as typed input, an answer is dropped.
     void finish(std::string& typed);
 
     const Answers& answers() const { return answers_; }
 
-private:
-    enum class State { ground, escape, csi, apc, apc_escape };
-    void csi_done(std::string& typed);
-    void apc_done();
-
     static constexpr std::size_t kMaxSequence = 256;
+
+private:
+    enum class State { ground, escape, csi, string, string_escape };
+    void start_escape();
+    void csi_done(std::string& typed);
+    void string_done();
+    bool csi_is_answer() const;
+
     State state_ = State::ground;
-    std::string sequence_;  // the sequence so far, ESC included
+    std::string sequence_;    // the sequence so far, ESC included, at most kMaxSequence bytes
+    std::size_t length_ = 0;  // its whole length
     Answers answers_;
 };
 

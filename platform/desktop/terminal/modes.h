@@ -19,17 +19,19 @@
 
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/output.h"
+#include "platform/desktop/terminal/sixel.h"
 
 namespace terminal {
 
 // The terminal's text area: cols x rows cells of cell_width x cell_height
-// pixels (all >= 1), the colours its characters take and how characters are
-// sent to it.
+// pixels (all >= 1), the colours its characters take, how characters are
+// sent to it, and what it allows of a sixel image.
 struct Area {
     int cols = 0, rows = 0;
     int cell_width = 0, cell_height = 0;
     Colours colours = Colours::palette_256;
     Charset charset = Charset::utf8;
+    SixelLimits sixel;
 };
 
 struct Mode {

@@ -38,25 +38,48 @@ int sixel_scale_x(int scale_y) {
     return 25 * scale_y * scale_y < 36 * lo * hi ? lo : hi;
 }
 
-bool fit_sixel(int cols, int rows, int cell_width, int cell_height, SixelLayout& layout) {
+bool fit_sixel(int cols, int rows, int cell_width, int cell_height, SixelLayout& layout,
+               const SixelLimits& limits) {
     if (cols < 1 || rows < 2 || cell_width < 1 || cell_height < 1) return false;
-    const int width = cols * cell_width, usable_height = (rows - 1) * cell_height;
-    int scale_y = 0;
-    while (kScreenHeight * (scale_y + 1) <= usable_height &&
-           kScreenWidth * sixel_scale_x(scale_y + 1) <= width) {
+    // In 64 bits: a terminal may claim any size.
+    const long long width = static_cast<long long>(cols) * cell_width;
+    const long long height = static_cast<long long>(rows) * cell_height;
+    const long long usable_height = limits.from_page_corner ? height : height - cell_height;
+    long long max_w = kMaxSixelPixels, max_h = kMaxSixelPixels;
+    if (limits.max_width > 0) max_w = std::min<long long>(max_w, limits.max_width);
+    if (limits.max_height > 0) max_h = std::min<long long>(max_h, limits.max_height);
+    // The largest step within the screen and the limits; the image holds
+    // the offsets too, so a step is tried in place.
+    int scale_y = 1;
+    while (static_cast<long long>(kScreenHeight) * (scale_y + 1) <= std::min(usable_height, max_h) &&
+           static_cast<long long>(kScreenWidth) * sixel_scale_x(scale_y + 1) <= std::min(width, max_w)) {
         ++scale_y;
     }
-    if (scale_y == 0) return false;
-    layout.scale_y = scale_y;
-    layout.scale_x = sixel_scale_x(scale_y);
-    const int w = kScreenWidth * layout.scale_x, h = kScreenHeight * layout.scale_y;
-    const int x = (width - w) / 2;
-    const int y = std::min((rows * cell_height - h) / 2, usable_height - h);
-    layout.left = x / cell_width;
-    layout.offset_x = x % cell_width;
-    layout.top = y / cell_height;
-    layout.offset_y = y % cell_height;
-    return true;
+    for (; scale_y >= 1; --scale_y) {
+        const int scale_x = sixel_scale_x(scale_y);
+        const long long w = static_cast<long long>(kScreenWidth) * scale_x;
+        const long long h = static_cast<long long>(kScreenHeight) * scale_y;
+        if (h > usable_height || w > width) continue;
+        const long long x = (width - w) / 2;
+        const long long y = std::min((height - h) / 2, usable_height - h);
+        SixelLayout l;
+        l.scale_x = scale_x;
+        l.scale_y = scale_y;
+        if (limits.from_page_corner) {
+            l.offset_x = static_cast<int>(x);
+            l.offset_y = static_cast<int>(y);
+        } else {
+            l.left = static_cast<int>(x / cell_width);
+            l.offset_x = static_cast<int>(x % cell_width);
+            l.top = static_cast<int>(y / cell_height);
+            l.offset_y = static_cast<int>(y % cell_height);
+        }
+        if (l.offset_x + w <= max_w && l.offset_y + h <= max_h) {
+            layout = l;
+            return true;
+        }
+    }
+    return false;
 }
 
 void encode_sixel(const std::uint8_t* screen, const std::uint32_t* colours, const SixelLayout& layout,
@@ -142,7 +165,7 @@ namespace {
 SixelLayout g_layout;
 
 bool lay_out(const Area& area) {
-    return fit_sixel(area.cols, area.rows, area.cell_width, area.cell_height, g_layout);
+    return fit_sixel(area.cols, area.rows, area.cell_width, area.cell_height, g_layout, area.sixel);
 }
 
 void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {

@@ -5,13 +5,19 @@
 // scale_y: scale_x is the whole number nearest 5/6 of it in ratio, so
 // (1, 1), (2, 2), (3, 3), (3, 4), (4, 5), (5, 6) (exactly 4:3, 1600 x 1200),
 // (6, 7), ...; the small steps keep 16:10, the screen's own shape. The
-// largest step that fits is used, centred on the terminal's text area. The
-// picture keeps off the last cell row: a terminal that puts the cursor below
-// an image would otherwise scroll the screen at every frame.
+// largest step that fits is used, centred on the terminal's text area, whose
+// image, offsets included, also fits the largest image the terminal takes
+// (it shows nothing of a larger one) and kMaxSixelPixels each way. The
+// picture keeps off the last cell row: xterm scrolls the screen under any
+// image whose last sixel band reaches into it, and clips it where it does
+// not scroll. Where images start at the page's corner and never scroll it
+// (CTerm with sixel scrolling reset, DECRST 80), the last row is used too,
+// and a 640 x 400 screen takes the picture at (2, 2).
 //
-// The image starts at a cell's corner (the cursor's); the offsets inside
-// that cell are left transparent (P2 = 1), so the picture stands at whole
-// device pixels. Colour registers are the palette indices; each image
+// The image starts at a cell's corner (the cursor's, or the page's); the
+// offsets from it are left transparent (P2 = 1), so the picture stands at
+// whole device pixels. Its height is the picture's own: the last band's
+// rows past it are left unset. Colour registers are the palette indices; each image
 // defines those it uses (RGB in percent, nearest), since many terminals
 // give every image registers of its own. Bands of six device rows are
 // written colour by colour, run-length coded, each colour only from its
@@ -29,12 +35,23 @@ struct SixelLayout {
     int offset_x = 0, offset_y = 0;  // device pixels from its corner to the picture
 };
 
+// The largest image side drawn, whatever the terminal's size.
+inline constexpr int kMaxSixelPixels = 4096;
+
+// What a terminal allows of an image.
+struct SixelLimits {
+    int max_width = 0, max_height = 0;  // the largest image it takes; 0: not said
+    bool from_page_corner = false;      // images start at the page's corner, never scrolling it
+};
+
 // The ladder's scale_x for a scale_y >= 1.
 int sixel_scale_x(int scale_y);
 
 // The layout for a terminal of cols x rows cells of cell_width x cell_height
-// pixels; false when not even 320 x 200 device pixels fit.
-bool fit_sixel(int cols, int rows, int cell_width, int cell_height, SixelLayout& layout);
+// pixels (any values: the sizes are bounded here); false when not even
+// 320 x 200 device pixels fit.
+bool fit_sixel(int cols, int rows, int cell_width, int cell_height, SixelLayout& layout,
+               const SixelLimits& limits = {});
 
 // Appends to `out` the cursor's move to the layout's cell and the whole
 // image (DCS ... ST) of `screen` (320 x 200 palette indices; colours[index]

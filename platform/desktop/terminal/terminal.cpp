@@ -15,6 +15,11 @@
 // the shell sees 128 + the signal's number. A terminal that goes away (end
 // of input, EIO) ends it as SIGHUP does.
 //
+// Everything the terminal sends, for the whole run, goes through one reply
+// reader (detect.h): its answers are dropped whenever they come, and only
+// keystrokes end the intro. Input is read one byte at a time, and no further
+// than the keystroke, so that what is typed after it stays for the shell.
+//
 // Job control: SIGTSTP gives the terminal back before the process stops;
 // SIGCONT (after SIGTSTP or SIGSTOP) takes it again and redraws everything,
 // since the shell may have reset its modes and written over the picture.
@@ -45,12 +50,24 @@ constexpr int kMinCols = 40;
 constexpr int kMinRows = 12;
 constexpr int kKeyWaitMs = 50;  // the rest of an escape sequence arrives at once
 constexpr int kDetectMs = 500;  // how long a terminal may take to answer, over ssh too
+// An answer comes in one piece: one cut off for this long is dropped, and
+// the next byte starts afresh.
+constexpr int kAnswerGapMs = 200;
+// At the end, an answer that had begun is read to its end for at most this long.
+constexpr int kDrainMs = 300;
+// The most bytes read at one poll of the keyboard, so that a flood of
+// answers holds up no frame for long.
+constexpr int kMaxReadBytes = 16384;
 // The cell assumed where a terminal that is told to show pixels does not say its own.
 constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 
 // Alternate screen, cursor hidden, no autowrap; and back, after ending any
 // image cut short (ST) and synchronized output.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+// CTerm's sixel scrolling off and back on (its default): images then start
+// at the page's corner and never scroll it.
+constexpr char kCTermEnter[] = "\x1b[?80l";
+constexpr char kCTermLeave[] = "\x1b[?80h";
 constexpr char kEndImage[] = "\x1b\\";
 constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kFrameBegins[] = "\x1b[?2026h";
@@ -72,11 +89,15 @@ const Mode* g_drawing = &kBlocksMode;  // the mode of the present layout
 // chosen, then g_leave_mode, which takes the mode's images (kitty graphics)
 // off before the screen goes.
 std::string g_leave_text, g_leave_mode;
+std::string g_enter = kEnter;  // what take_over() writes
 volatile std::sig_atomic_t g_mode_chosen;
 int g_cell_width = 0, g_cell_height = 0;  // pixels; 0: not known
 bool g_laid_out = false;
 bool g_clear = false;  // the next frame starts by clearing the screen
-std::string g_typed;  // keys typed while the terminal was answering
+std::string g_typed;  // keystrokes read and not yet taken by read_key
+ReplyReader g_reader;  // everything the terminal sends
+long long g_last_byte_ns = 0;  // when its last byte came
+SixelLimits g_sixel_limits;
 
 // Async-signal-safe: tcsetattr and the writer's put_back only. The settings
 // come first: they never wait for the terminal.
@@ -91,7 +112,7 @@ void restore() {
 
 void take_over() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
-    writer::put_back(kEnter, sizeof kEnter - 1);
+    writer::put_back(g_enter.data(), g_enter.size());
     g_active = 1;
 }
 
@@ -116,7 +137,8 @@ bool terminal_size(int& cols, int& rows) {
     cols = ws.ws_col;
     rows = ws.ws_row;
     // The cell's pixels, where the terminal tells the kernel its own.
-    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && cols > 0 && rows > 0) {
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && cols > 0 && rows > 0 && ws.ws_xpixel / cols >= 1 &&
+        ws.ws_ypixel / rows >= 1 && ws.ws_xpixel / cols <= kMaxCellPixels && ws.ws_ypixel / rows <= kMaxCellPixels) {
         g_cell_width = ws.ws_xpixel / cols;
         g_cell_height = ws.ws_ypixel / rows;
     }
@@ -141,7 +163,7 @@ void lay_out() {
     const int cell_width = g_cell_width > 0 ? g_cell_width : kAssumedCellWidth;
     const int cell_height = g_cell_height > 0 ? g_cell_height : kAssumedCellHeight;
     if (g_mode_by_size) g_mode = &mode_for(characters_for(cols, rows));
-    const Area area{cols, rows, cell_width, cell_height, g_colours, g_charset};
+    const Area area{cols, rows, cell_width, cell_height, g_colours, g_charset, g_sixel_limits};
     g_drawing = g_mode;
     if (!g_mode->lay_out(area)) {
         kBlocksMode.lay_out(area);
@@ -158,26 +180,77 @@ void lay_out() {
     g_laid_out = true;
 }
 
+// What ends take_input() besides there being nothing more to read.
+enum class Until { keystroke, attributes, answer_end };
+
+// True when the unfinished sequence has waited too long for its next byte.
+bool cut_off(long long now) {
+    const ReplyReader::Pending p = g_reader.pending();
+    if (p == ReplyReader::Pending::nothing) return false;
+    const int gap_ms = p == ReplyReader::Pending::answer ? kAnswerGapMs : kKeyWaitMs;
+    return now - g_last_byte_ns >= gap_ms * 1000000LL;
+}
+
+int bytes_waiting() {
+    int n = 0;
+    return ::ioctl(STDIN_FILENO, FIONREAD, &n) == 0 && n > 0 ? n : 0;
+}
+
+// Reads what the terminal sent, one byte at a time through the reply reader,
+// waiting at most wait_ms for the first byte; stops when nothing more is
+// waiting, at kMaxReadBytes, or at `until`: once a keystroke's bytes have
+// been handed back, the device attributes have come, or the answer that was
+// being received has ended. False when the terminal has gone.
+bool take_input(int wait_ms, Until until) {
+    const std::size_t typed_before = g_typed.size();
+    const bool had_attributes = g_reader.answers().attributes;
+    int waiting = bytes_waiting();
+    if (waiting == 0) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        int ready;
+        while ((ready = ::poll(&p, 1, wait_ms)) < 0 && errno == EINTR) {
+        }
+        if (ready > 0 && (p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            return false;
+        }
+        waiting = ready > 0 ? 1 : 0;
+    }
+    for (int count = 0; waiting > 0 && count < kMaxReadBytes; ++count) {
+        std::uint8_t byte = 0;
+        ssize_t r;
+        while ((r = ::read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
+        }
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (r != 1) return false;  // end of input or EIO: the terminal is gone
+        --waiting;
+        const long long now = now_ns();
+        if (cut_off(now)) g_reader.finish(g_typed);  // the gap ended what was pending
+        g_last_byte_ns = now;
+        const bool in_answer = g_reader.pending() == ReplyReader::Pending::answer;
+        g_reader.feed(byte, g_typed);
+        if (waiting == 0) waiting = bytes_waiting();
+        // ESC with nothing right behind it is the Escape key.
+        if (waiting == 0 && g_reader.pending() == ReplyReader::Pending::escape) g_reader.finish(g_typed);
+        if (until == Until::keystroke && g_typed.size() > typed_before) break;
+        if (until == Until::attributes && !had_attributes && g_reader.answers().attributes) break;
+        if (until == Until::answer_end && in_answer && g_reader.pending() != ReplyReader::Pending::answer) break;
+    }
+    if (cut_off(now_ns())) g_reader.finish(g_typed);
+    return true;
+}
+
 // Asks the terminal what it can show and reads its answers, for at most
-// kDetectMs; keys typed meanwhile are kept in g_typed.
+// kDetectMs; keys typed meanwhile are kept in g_typed. Answers that come
+// later are dropped as they arrive.
 Answers detect() {
     writer::put_back(kQueries, sizeof kQueries - 1);
-    ReplyReader reader;
     const long long deadline = now_ns() + kDetectMs * 1000000LL;
-    while (!reader.answers().attributes) {
+    while (!g_reader.answers().attributes) {
         const long long left_ms = (deadline - now_ns()) / 1000000;
         if (left_ms <= 0) break;
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left_ms));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (p.revents & POLLIN) == 0) break;
-        // One byte at a time: keys typed after the last answer stay unread.
-        std::uint8_t byte = 0;
-        if (::read(STDIN_FILENO, &byte, 1) != 1) break;
-        reader.feed(byte, g_typed);
+        if (!take_input(static_cast<int>(left_ms), Until::attributes)) break;
     }
-    reader.finish(g_typed);
-    return reader.answers();
+    return g_reader.answers();
 }
 
 // The mode to draw in, for the settings' choice, asking the terminal where
@@ -202,8 +275,12 @@ Graphics choose_mode(const desktop::Settings& settings, int cols, int rows) {
         } else if (answers.width_px > 0 && answers.height_px > 0) {
             g_cell_width = answers.width_px / cols;
             g_cell_height = answers.height_px / rows;
+        } else if (answers.cterm && answers.graphic_width > 0 && answers.graphic_height > 0) {
+            g_cell_width = answers.graphic_width / cols;  // CTerm's graphics are its screen
+            g_cell_height = answers.graphic_height / rows;
         }
     }
+    g_sixel_limits = SixelLimits{answers.graphic_width, answers.graphic_height, answers.cterm};
     const bool pixels_known = g_cell_width > 0 && g_cell_height > 0;
     const Graphics graphics = choose_graphics(
         choice, answers, inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term), pixels_known, cols, rows);
@@ -244,6 +321,9 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
 
     writer::open(STDOUT_FILENO);
     g_typed.clear();
+    g_reader = ReplyReader{};
+    g_sixel_limits = SixelLimits{};
+    g_enter = kEnter;
     g_mode_chosen = 0;
     g_leave_text = std::string(kEndImage) + kLeave;
     g_open = 1;
@@ -262,9 +342,12 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
     g_mode = &mode_for(choose_mode(settings, cols, rows));
+    const bool cterm_sixel = g_mode == &kSixelMode && g_sixel_limits.from_page_corner;
+    if (cterm_sixel) g_enter += kCTermEnter;
     // Made before it is used: until then restore() writes g_leave_text.
     g_leave_mode = kEndImage;
     g_mode->clear(g_leave_mode);
+    if (cterm_sixel) g_leave_mode += kCTermLeave;
     g_leave_mode += kLeave;
     g_mode_chosen = 1;
     take_over();
@@ -305,52 +388,43 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
 
 bool key_waiting() {
     if (!g_typed.empty()) return true;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
     // Input that is left comes first; after it, reading finds the hang-up.
-    if ((p.revents & POLLIN) != 0) return true;
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hang_up();
-    return false;
+    if (!take_input(0, Until::keystroke)) hang_up();
+    return !g_typed.empty();
 }
 
 void read_key() {
+    while (g_typed.empty()) {
+        if (!take_input(kKeyWaitMs, Until::keystroke)) hang_up();
+    }
+    // Exactly one keystroke: keys typed while the terminal answered that
+    // follow it are dropped with it; what is still unread stays for the shell.
     KeyReader key;
-    // Keys typed while the terminal answered come first; what of them
-    // follows the keystroke is dropped with them.
-    const std::string typed = std::move(g_typed);
-    g_typed.clear();
-    for (char c : typed) {
-        if (key.feed(static_cast<std::uint8_t>(c)) == KeyReader::Next::whole) return;
-    }
-    if (!typed.empty()) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, kKeyWaitMs) <= 0) return;  // the keystroke is whole
-    }
-    bool first = typed.empty();  // nothing read yet: end of input is a hang-up
+    std::size_t used = 0;
     for (;;) {
-        std::uint8_t byte = 0;
-        ssize_t r;
-        while ((r = ::read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
+        KeyReader::Next next = KeyReader::Next::whole;
+        while (used < g_typed.size()) {
+            next = key.feed(static_cast<std::uint8_t>(g_typed[used++]));
+            if (next == KeyReader::Next::whole) break;
         }
-        if (r != 1) {
-            if (first) hang_up();  // end of input or EIO: the terminal is gone
-            return;
-        }
-        first = false;
-        const KeyReader::Next next = key.feed(byte);
-        if (next == KeyReader::Next::whole) return;
-        // What may follow ESC must be there already: ESC and a key typed
-        // after it are two keystrokes. The rest of a sequence comes at once.
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        int ready;
-        while ((ready = ::poll(&p, 1, next == KeyReader::Next::soon ? 0 : kKeyWaitMs)) < 0 && errno == EINTR) {
-        }
-        if (ready <= 0 || (p.revents & POLLIN) == 0) return;  // nothing more came: the keystroke is whole
+        // ESC handed back alone is the Escape key: the reader saw nothing behind it.
+        if (next != KeyReader::Next::more) break;
+        // The rest of a sequence or a character comes at once.
+        const std::size_t before = g_typed.size();
+        if (!take_input(kKeyWaitMs, Until::keystroke) || g_typed.size() == before) break;
     }
+    g_typed.clear();
 }
 
 void close() {
     g_open = 0;
+    // The rest of an answer that had begun is read and dropped, so that none
+    // of it is left for the shell.
+    const long long until = now_ns() + kDrainMs * 1000000LL;
+    while (g_active && g_reader.pending() == ReplyReader::Pending::answer) {
+        const long long left_ms = (until - now_ns()) / 1000000;
+        if (left_ms <= 0 || !take_input(static_cast<int>(left_ms), Until::answer_end)) break;
+    }
     restore();
     writer::close();
     signals::uninstall();

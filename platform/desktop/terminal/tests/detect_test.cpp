@@ -50,7 +50,8 @@ TEST(Replies, EachAnswerSaysWhatItShould) {
     EXPECT_EQ(r.typed, "");
 
     // CTerm's attributes (its revision after "CTerm") close the detection;
-    // another answer with '=' is not CTerm's and is handed back.
+    // another attributes answer with '=' is not CTerm's, and like every
+    // answer it is dropped, never typed.
     r = read_all("\x1b[=67;84;101;114;109;1;316c");
     EXPECT_TRUE(r.answers.cterm);
     EXPECT_TRUE(r.answers.attributes);
@@ -58,8 +59,7 @@ TEST(Replies, EachAnswerSaysWhatItShould) {
     EXPECT_EQ(r.typed, "");
     r = read_all("\x1b[=67;84;101;114c");
     EXPECT_FALSE(r.answers.cterm);
-    EXPECT_FALSE(r.answers.attributes);
-    EXPECT_EQ(r.typed, "\x1b[=67;84;101;114c");
+    EXPECT_EQ(r.typed, "");
 
     // tmux answers for itself; a refused register query (status 3) says nothing.
     r = read_all("\x1b[?1;3;0S\x1b[?1;2c");
@@ -76,13 +76,84 @@ TEST(Replies, KeysTypedBetweenAnswersAreHandedBackInOrder) {
     EXPECT_EQ(r.answers.cell_height, 17);
 }
 
-TEST(Replies, AnUnfinishedSequenceIsTypedInput) {
-    EXPECT_EQ(read_all("\x1b").typed, "\x1b");              // Escape alone
-    EXPECT_EQ(read_all("\x1b[?63;4").typed, "\x1b[?63;4");  // cut off by the time limit
-    EXPECT_FALSE(read_all("\x1b[?63;4").answers.attributes);
-    // A string command that never ends is cut at its limit.
-    const std::string endless = "\x1b_G" + std::string(300, 'A');
-    EXPECT_EQ(read_all(endless).typed, endless);
+TEST(Replies, AnUnfinishedSequenceIsTypedOnlyWhereItMayBeAKey) {
+    const struct {
+        const char* what;
+        std::string bytes, typed;
+    } cases[] = {
+        {"Escape alone", "\x1b", "\x1b"},
+        {"Alt+P, a string command's introducer alone", "\x1bP", "\x1bP"},
+        {"a key's sequence cut off", "\x1b[1;5", "\x1b[1;5"},
+        {"the attributes cut off by the time limit", "\x1b[?63;4", ""},
+        {"a string command that never ends", "\x1b_G" + std::string(300, 'A'), ""},
+        {"a control sequence longer than any key", "\x1b[" + std::string(40, '1'), ""},
+    };
+    for (const auto& c : cases) {
+        const Read r = read_all(c.bytes);
+        EXPECT_EQ(r.typed, c.typed) << c.what;
+        EXPECT_FALSE(r.answers.attributes) << c.what;
+    }
+}
+
+// Answers of every form, whenever they come and however broken, are dropped;
+// the key after each stays.
+TEST(Replies, AnswersAreNeverKeys) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a second device attributes answer", "\x1b[?63;1;4c\x1b[?63;1;4c"},
+        {"sizes, late", "\x1b[4;800;1000t\x1b[6;20;10t\x1b[8;40;100t"},
+        {"a cursor position report and a status report", "\x1b[12;40R\x1b[0n"},
+        {"secondary and CTerm attributes", "\x1b[>41;379;0c\x1b[=67;84;101;114;109;1;316c\x1b[<0;4c"},
+        {"a mode report", "\x1b[?2026;2$y"},
+        {"DCS answers", "\x1bP1$r0m\x1b\\\x1bP>|XTerm(379)\x1b\\"},
+        {"an OSC colour answer ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07"},
+        {"a megabyte of graphics answer", "\x1b_G" + std::string(1 << 20, 'A') + "\x1b\\"},
+        {"a megabyte of attributes", "\x1b[?" + std::string(1 << 20, '4') + "c"},
+        {"a megabyte of one plain control sequence", "\x1b[" + std::string(1 << 20, '9') + "t"},
+        {"an answer with controls and high bytes inside", "\x1b[?6\x01\xff" "3;4c"},
+        {"a string cut off by the next answer", "\x1bPjunk\x1b[?63;4c"},
+        {"numbers past any size", "\x1b[6;99999999999;99999999999t\x1b[?2;0;999999;999999S"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_all(c.bytes + "q").typed, "q") << c.what;
+        EXPECT_EQ(read_all("q" + c.bytes).typed, "q") << c.what;
+    }
+}
+
+TEST(Replies, SizesOutsideTheirBoundsAreNotTaken) {
+    Read r = read_all("\x1b[6;999999;999999t\x1b[4;0;0t\x1b[?2;0;40000;400S\x1b[=3;2000;8n");
+    EXPECT_EQ(r.answers.cell_width, 0);
+    EXPECT_EQ(r.answers.cell_height, 0);
+    EXPECT_EQ(r.answers.width_px, 0);
+    EXPECT_EQ(r.answers.graphic_width, 0);
+    r = read_all("\x1b[6;1024;1024t\x1b[?2;0;32767;32767S");
+    EXPECT_EQ(r.answers.cell_width, 1024);
+    EXPECT_EQ(r.answers.graphic_height, 32767);
+}
+
+TEST(Replies, CTermSaysWhatItIs) {
+    // CTerm's manual: CSI = 3 ; height ; width n, CSI ? 2 ; 0 ; x ; y S,
+    // CSI < 0 ; Ps... c (4: pixel operations), CSI = "CTerm" ; revision c.
+    Read r = read_all("\x1b[=3;16;8n\x1b[?2;0;640;400S\x1b[<0;1;2;3;4;5;6;7c\x1b[=67;84;101;114;109;1;316c");
+    EXPECT_TRUE(r.answers.attributes);
+    EXPECT_TRUE(r.answers.cterm);
+    EXPECT_EQ(r.answers.cterm_major, 1);
+    EXPECT_EQ(r.answers.cterm_minor, 316);
+    EXPECT_TRUE(r.answers.pixel_operations);
+    EXPECT_FALSE(r.answers.sixel);
+    EXPECT_EQ(r.answers.cell_width, 8);
+    EXPECT_EQ(r.answers.cell_height, 16);
+    EXPECT_EQ(r.answers.graphic_width, 640);
+    EXPECT_EQ(r.answers.graphic_height, 400);
+    EXPECT_EQ(r.typed, "");
+
+    r = read_all("\x1b[<0;1;2;3;5;6;7c\x1b[=67;84;101;114;109;1;156c");
+    EXPECT_TRUE(r.answers.cterm);
+    EXPECT_FALSE(r.answers.pixel_operations);
+    // Other terminals' tertiary-looking answers are not CTerm.
+    EXPECT_FALSE(read_all("\x1b[=1;2c").answers.cterm);
 }
 
 TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
@@ -95,7 +166,9 @@ TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
     Answers few_registers = sixel;
     few_registers.colour_registers = 16;
     Answers cterm;
-    cterm.attributes = cterm.cterm = true;
+    cterm.attributes = cterm.cterm = cterm.pixel_operations = true;
+    Answers cterm_no_pixels = cterm;
+    cterm_no_pixels.pixel_operations = false;
     const Answers silent;
 
     const struct {
@@ -119,7 +192,8 @@ TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
         {"silent, 200 x 49: 156 cells wide", silent, false, true, 200, 49, Graphics::text},
         {"silent, 160 x 50", silent, false, true, 160, 50, Graphics::blocks},
         {"silent, 320 x 100", silent, false, true, 320, 100, Graphics::blocks},
-        {"CTerm: text at any size", cterm, false, true, 320, 100, Graphics::text},
+        {"CTerm saying 4: sixel", cterm, false, true, 80, 25, Graphics::sixel},
+        {"CTerm without 4: text at any size", cterm_no_pixels, false, true, 320, 100, Graphics::text},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(choose_graphics(Choice::automatic, c.answers, c.multiplexer, c.pixels, c.cols, c.rows), c.mode)

@@ -38,7 +38,8 @@ from support.processes import read_text  # noqa: E402
 
 BBS_INTRO = CAPTURE = SAVE = None
 TIMEOUT = 20.0
-QUERIES = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[14t\x1b[16t\x1b[c"
+QUERIES = (b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[?2;1;0S\x1b[?2;1S\x1b[14t\x1b[16t"
+           b"\x1b[=3n\x1b[<c\x1b[c")
 SIXEL, KITTY, BLOCKS = b"\x1bP0;1;0q", b"\x1b_Ga=T", "\u2580".encode()
 DETECT_LIMIT = 0.5  # seconds bbs-intro waits for answers
 
@@ -48,6 +49,71 @@ def mode_of(output):
     found = [(output.find(mark), name) for mark, name in ((SIXEL, "sixel"), (KITTY, "kitty"), (BLOCKS, "blocks"))]
     found = [f for f in found if f[0] >= 0]
     return min(found)[1] if found else None
+
+
+_HEADLESS = {}
+
+
+def headless_screens():
+    """The headless host's distinct screens (canonical palette entries), the
+    colour table, and the map of an entry to its canonical one: made once."""
+    if not _HEADLESS:
+        canonical = headless.canonical()  # 254 looks like 68: 68 for both
+        _HEADLESS["screens"] = sorted({s.translate(canonical) for s in headless.capture(CAPTURE)})
+        _HEADLESS["colours"], _HEADLESS["canonical"] = headless.palette(), canonical
+    return _HEADLESS["screens"], _HEADLESS["colours"], _HEADLESS["canonical"]
+
+
+def decode_sixel(data):
+    """The first whole sixel image in the output, as (width, height, rows of
+    registers, -1 where nothing is drawn): DCS, raster attributes, colours,
+    repeats, $ and -."""
+    start = data.find(SIXEL)
+    end = data.find(b"\x1b\\", start)
+    body = bytes(data[start + len(SIXEL):end])
+    width = height = 0
+    at = 0
+
+    def number():
+        nonlocal at
+        begin = at
+        while at < len(body) and 48 <= body[at] <= 57:
+            at += 1
+        return int(body[begin:at] or b"0")
+
+    if body[:1] == b'"':
+        at = 1
+        raster = [number()]
+        while body[at:at + 1] == b";":
+            at += 1
+            raster.append(number())
+        width, height = raster[2], raster[3]
+    pixels = [[-1] * width for _ in range(height)]
+    x = band = colour = 0
+    while at < len(body):
+        c = body[at]
+        at += 1
+        if c == ord("#"):
+            colour = number()
+            while body[at:at + 1] == b";":
+                at += 1
+                number()
+        elif c == ord("$"):
+            x = 0
+        elif c == ord("-"):
+            x, band = 0, band + 6
+        else:
+            repeat = 1
+            if c == ord("!"):
+                repeat = number()
+                c = body[at]
+                at += 1
+            for _ in range(repeat):
+                for bit in range(6):
+                    if (c - 63) >> bit & 1 and band + bit < height and x < width:
+                        pixels[band + bit][x] = colour
+                x += 1
+    return width, height, pixels
 
 
 # ---------------------------------------------------------------- a scripted terminal
@@ -78,8 +144,29 @@ class FakeTerminal:
                 except OSError:
                     return
 
-    def type(self, data):
-        os.write(self.master, data)
+    def type(self, data, timeout=TIMEOUT):
+        """Writes all of data, reading the output meanwhile, so that a
+        bbs-intro that stopped reading fails the test rather than hang it."""
+        deadline = time.monotonic() + timeout
+        flags = fcntl.fcntl(self.master, fcntl.F_GETFL)
+        fcntl.fcntl(self.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        try:
+            while data:
+                if time.monotonic() > deadline:
+                    raise AssertionError("bbs-intro stopped reading its input")
+                readable, writable, _ = select.select([self.master], [self.master], [], 0.05)
+                if readable:
+                    try:
+                        self.output += os.read(self.master, 1 << 16)
+                    except OSError:
+                        pass
+                if writable:
+                    try:
+                        data = data[os.write(self.master, data[:4096]):]
+                    except BlockingIOError:
+                        pass
+        finally:
+            fcntl.fcntl(self.master, fcntl.F_SETFL, flags)
 
     def finish(self):
         """Its return code, once it ended, and what was left unread in the
@@ -164,6 +251,79 @@ class Detection(unittest.TestCase):
         finally:
             term.close()
 
+    def test_answers_whenever_they_come_are_never_keys(self):
+        """Late, huge, broken, cut off and repeated answers: the intro runs on
+        until a real key, ends with 1, and nothing is left for the shell."""
+        late = b"\x1b[4;800;1000t\x1b[6;20;10t\x1b[?63;1;4c"
+        cases = [
+            ("0.6 s late", b"", 0.6, late),
+            ("5 s late", b"", 5.0, late),
+            ("a second device attributes answer", self.XTERM_ANSWER, 0.6, b"\x1b[?63;1;2;4;6;9;15;22c"),
+            ("a megabyte of graphics answer", b"", 0.6, b"\x1b_Gi=31;" + b"A" * (1 << 20) + b"\x1b\\"),
+            ("garbage", b"", 0.6, b"\x1b[?6\x01\xff3;4c\x1bPjunk\x1b]11;rgb:0/0/0\x07\x1b[=;;c\x1b[12;40R"),
+            ("an answer cut off", b"", 0.6, b"\x1b[?63;1;4"),
+        ]
+        for name, first, delay, answer in cases:
+            with self.subTest(name):
+                term = FakeTerminal(xpixel=640, ypixel=408)
+                try:
+                    term.read_until(lambda out: QUERIES in out)
+                    asked = time.monotonic()
+                    if first:
+                        term.type(first)
+                    time.sleep(max(0.0, asked + delay - time.monotonic()))
+                    term.type(answer)
+                    time.sleep(0.5)  # an answer cut off is dropped after 0.2 s
+                    shown = len(term.output)
+                    term.read_until(lambda out: len(out) > shown + 1000)  # still drawing
+                    self.assertIsNone(term.proc.poll(), "the answer ended the intro")
+                    term.type(b"q")
+                    self.assertEqual(term.finish(), (1, b""))
+                finally:
+                    term.close()
+
+    def test_huge_cells_claimed_a_key_ends_it_promptly(self):
+        for name, cols, answer in [
+            ("999999-pixel cells", 100, b"\x1b[6;999999;999999t"),
+            ("999999-pixel cells, 3000 columns", 3000, b"\x1b[6;999999;999999t"),
+            ("the largest cells taken", 100, b"\x1b[6;1024;1024t"),
+            ("a huge text area", 3000, b"\x1b[4;32767;32767t"),
+        ]:
+            with self.subTest(name):
+                term = FakeTerminal(cols=cols, rows=40)
+                try:
+                    term.read_until(lambda out: QUERIES in out)
+                    term.type(answer + b"\x1b[?63;1;4c")
+                    term.read_until(lambda out: mode_of(out) is not None)
+                    term.type(b"q")
+                    # A liveness bound, far above the time a key takes.
+                    term.read_until(lambda out: term.proc.poll() is not None, timeout=3.0)
+                    self.assertEqual(term.finish(), (1, b""))
+                finally:
+                    term.close()
+
+    def test_cterm_saying_4_gets_a_640_x_400_picture_that_is_a_screen(self):
+        # CTerm's answers as its manual gives them, at 80 x 25 with no pixels
+        # in the window size: its cell, its screen, attribute 4, "CTerm" 1.316.
+        answer = b"\x1b[=3;16;8n\x1b[?2;0;640;400S\x1b[<0;1;2;3;4;5;6;7c\x1b[=67;84;101;114;109;1;316c"
+        term = FakeTerminal(cols=80, rows=25)
+        try:
+            term.read_until(lambda out: QUERIES in out)
+            term.type(answer)
+            term.read_until(lambda out: SIXEL in out and out.find(b"\x1b\\", out.find(SIXEL)) > 0)
+            output = bytes(term.output)
+            self.assertIn(b"\x1b[?80l", output[:output.find(SIXEL)], "sixel scrolling left on")
+            width, height, pixels = decode_sixel(output)
+            self.assertEqual((width, height), (640, 400))  # 2 x 2, from the page's corner
+            screens, _, canonical = headless_screens()
+            seen = bytes(canonical[pixels[2 * y + 1][2 * x + 1]] for y in range(200) for x in range(320))
+            self.assertIn(seen, set(screens))
+            term.type(b"q")
+            self.assertEqual(term.finish(), (1, b""))
+            self.assertIn(b"\x1b[?80h", term.output[term.output.rfind(SIXEL):])  # back to its default
+        finally:
+            term.close()
+
     def test_kitty_images_are_deleted_before_the_screen_is_given_back(self):
         output, _ = self.play(b"\x1b_Gi=31;OK\x1b\\\x1b[?62c", "kitty", (640, 408))
         tail = output[output.rfind(b"\x1b[?2026l\x1b[0m"):]
@@ -190,21 +350,23 @@ class Detection(unittest.TestCase):
 
 # ---------------------------------------------------------------- real terminals under Xvfb
 
-def sixel_layout(cols, rows, cw, ch):
+def sixel_layout(cols, rows, cw, ch, limit=None):
     """Scale and origin (pixels in the text area) of the sixel picture, by
     the rule: the largest step of the ladder (scale_x nearest 5/6 of scale_y
     in ratio) that fits above the last row, centred, whole cells then
-    pixels."""
+    pixels, and whose image (the picture and its offset inside the first
+    cell) fits the terminal's largest image."""
     def scale_x(b):
         lo = 5 * b // 6
         return 1 if lo == 0 else min((lo, lo + 1), key=lambda a: abs(math.log(a * 6 / (5 * b))))
 
     width, usable = cols * cw, (rows - 1) * ch
-    b = 0
-    while 200 * (b + 1) <= usable and 320 * scale_x(b + 1) <= width:
-        b += 1
-    a = scale_x(b)
-    return a, b, (width - 320 * a) // 2, min((rows * ch - 200 * b) // 2, usable - 200 * b)
+    for b in range(usable // 200, 0, -1):
+        a = scale_x(b)
+        x, y = (width - 320 * a) // 2, min((rows * ch - 200 * b) // 2, usable - 200 * b)
+        if 320 * a <= width and (limit is None or (x % cw + 320 * a <= limit[0] and y % ch + 200 * b <= limit[1])):
+            return a, b, x, y
+    raise AssertionError("no step fits")
 
 
 def kitty_layout(cols, rows, cw, ch):
@@ -222,10 +384,8 @@ class RealTerminals(unittest.TestCase):
             if shutil.which(tool) is None:
                 raise unittest.SkipTest(tool + " is not installed (scripts/install-deps installs it)")
         cls.dir = tempfile.mkdtemp(prefix="bbs-intro-pixels-")
-        canonical = headless.canonical()  # 254 looks like 68: 68 for both
-        cls.screens = sorted({s.translate(canonical) for s in headless.capture(CAPTURE)})
+        cls.screens, cls.colours, _ = headless_screens()
         cls.screen_set = set(cls.screens)
-        cls.colours = headless.palette()
         cls.nearest = {}
         try:
             cls.display = xvfb.Display("1920x1440")
@@ -320,9 +480,10 @@ class RealTerminals(unittest.TestCase):
         best = max(self.screens, key=lambda s: sum(s[i] == seen[i] for i in probe))
         return sum(a == b for a, b in zip(best, seen)) / 64000
 
-    def check_sixel(self, scale=None):
+    def check_sixel(self, scale=None, limit=None):
         def check(shot, origin, cols, rows, cw, ch):
-            a, b, x, y = sixel_layout(cols, rows, cw, ch)
+            a, b, x, y = sixel_layout(cols, rows, cw, ch,
+                                      limit and (min(limit[0], cols * cw), min(limit[1], rows * ch)))
             if scale:
                 self.assertEqual((a, b), scale)
             seen = self.sampled(shot, origin[0] + x, origin[1] + y, 320 * a, 200 * b)
@@ -330,15 +491,23 @@ class RealTerminals(unittest.TestCase):
         return check
 
     def test_xterm_vt340_shows_the_exact_picture(self):
-        for name, geometry, size, scale in [("xterm-80x24", "80x24", "10", (1, 1)),
-                                            ("xterm-1600x1200", "200x72", "10", (5, 6))]:
+        # DejaVu Sans Mono at 10 points has 8 x 17 cells, at 9.2 8 x 16.
+        for name, geometry, size, limit, scale in [
+                ("xterm-80x24", "80x24", "10", "2000x2000", (1, 1)),
+                ("xterm-1600x1200", "200x72", "10", "2000x2000", (5, 6)),
+                # Its default maxGraphicSize, 1000 x 1000, in a 1600 x 1224 window:
+                # 4:5 would be 1000 rows plus its offset, and shows nothing.
+                ("xterm-default-limit", "200x72", "10", None, (3, 4)),
+                # 640 x 400: xterm scrolls under, or clips, any image that
+                # reaches into the last row, so 1:1 keeps above it.
+                ("xterm-640x400", "80x25", "9.2", None, (1, 1))]:
             with self.subTest(name):
+                resources = ["-xrm", "XTerm*maxGraphicSize: " + limit] if limit else []
                 self.run_terminal(name, ["xterm", "-ti", "vt340", "-b", "0", "-geometry", geometry,
                                          "-fa", "DejaVu Sans Mono", "-fs", size,
-                                         "-xrm", "XTerm*numColorRegisters: 256",
-                                         "-xrm", "XTerm*maxGraphicSize: 2000x2000",
+                                         "-xrm", "XTerm*numColorRegisters: 256", *resources,
                                          "-xrm", "XTerm*allowSendEvents: true", "-e"],
-                                  self.check_sixel(scale))
+                                  self.check_sixel(scale, (1000, 1000) if limit is None else None))
 
     def test_mlterm_shows_the_exact_picture(self):
         self.run_terminal("mlterm-80x24", ["mlterm", "-g", "80x24", "--sbmod=none", "-e"], self.check_sixel())

@@ -54,6 +54,49 @@ TEST(SixelScale, LargestStepThatFitsCentredAboveTheLastRow) {
     EXPECT_FALSE(fit_sixel(80, 1, 8, 500, none));   // no row but the last
 }
 
+TEST(SixelScale, TheTerminalsLimitsAndThePageCorner) {
+    const struct {
+        const char* what;
+        int cols, rows, cw, ch;
+        SixelLimits limits;
+        SixelLayout want;
+    } cases[] = {
+        // xterm's default maxGraphicSize in a 1560 x 1184 window: 4:5 would be
+        // 1280 x 1000 at y = 92, offset 92 % 16 = 12, 1012 rows > 1000. 3:4 is
+        // 960 x 800: x = 300 = 37 * 8 + 4, y = 192 = 12 * 16.
+        {"xterm's 1000 x 1000", 195, 74, 8, 16, {1000, 1000, false}, {3, 4, 37, 12, 4, 0}},
+        // 80 x 25 of 8 x 16: 384 rows above the last one, 1:1 at y = 100 = 6 * 16 + 4.
+        {"640 x 400, keeping off the last row", 80, 25, 8, 16, {640, 400, false}, {1, 1, 20, 6, 0, 4}},
+        // CTerm: from the page's corner, the last row too: 2:2 fills 640 x 400.
+        {"CTerm's 640 x 400", 80, 25, 8, 16, {640, 400, true}, {2, 2, 0, 0, 0, 0}},
+        // CTerm at 132 x 60 (1056 x 960): 3:4, 960 x 800, 48 and 80 pixels from the corner.
+        {"CTerm's 1056 x 960", 132, 60, 8, 16, {1056, 960, true}, {3, 4, 0, 0, 48, 80}},
+        // Huge claims: at most 4096 a side, 12:14 (3840 x 2800; 13:15 would be 4160 wide),
+        // at x = 49280 = 48 * 1024 + 128, y = 19080 = 18 * 1024 + 648.
+        {"huge cells", 100, 40, 1024, 1024, {}, {12, 14, 48, 18, 128, 648}},
+    };
+    for (const auto& c : cases) {
+        SixelLayout got;
+        ASSERT_TRUE(fit_sixel(c.cols, c.rows, c.cw, c.ch, got, c.limits)) << c.what;
+        EXPECT_EQ(got.scale_x, c.want.scale_x) << c.what;
+        EXPECT_EQ(got.scale_y, c.want.scale_y) << c.what;
+        EXPECT_EQ(got.left, c.want.left) << c.what;
+        EXPECT_EQ(got.top, c.want.top) << c.what;
+        EXPECT_EQ(got.offset_x, c.want.offset_x) << c.what;
+        EXPECT_EQ(got.offset_y, c.want.offset_y) << c.what;
+    }
+    SixelLayout none;
+    EXPECT_FALSE(fit_sixel(80, 25, 8, 16, none, {300, 1000, false}));  // narrower than one screen
+    // Sizes no terminal has: no overflow, and whatever fits stays within 4096.
+    for (const int cells : {3000, 65535}) {
+        SixelLayout l;
+        if (fit_sixel(cells, cells, 999999, 999999, l)) {
+            EXPECT_LE(l.offset_x + 320 * l.scale_x, kMaxSixelPixels);
+            EXPECT_LE(l.offset_y + 200 * l.scale_y, kMaxSixelPixels);
+        }
+    }
+}
+
 // A plain reader of the sixel data this encoder writes: the cursor move,
 // DCS P1;P2;P3 q, raster attributes, colour definitions and selections,
 // repeats, $ and -. Pixels are registers; -1 is left transparent.
