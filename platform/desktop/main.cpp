@@ -18,7 +18,7 @@ constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
     "                 [--terminal-graphics=MODE] [--charset=SET]\n"
     "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
-    "       bbs-intro --door DROPFILE [--board FILE] [--loops N] [--charset=cp437|utf8]\n"
+    "       bbs-intro --door DROPFILE [--board FILE] [--loops N] [--charset=SET]\n"
     "\n"
     "Shows the %s BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
