@@ -38,7 +38,7 @@ door::Picture text(terminal::Colours colours) {
 }
 
 door::Picture sixel() {
-    door::Answers cterm;
+    terminal::Answers cterm;
     cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
     return door::choose_picture(cterm, 80, 25, false);
 }

@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kDetectMs = 600;   // for each of the two questions
 constexpr int kKeyRestMs = 50;   // the rest of an escape sequence arrives at once
+constexpr int kAnswerRestMs = 200;  // an answer cut off for this long is dropped
 constexpr int kDefaultCols = 80, kDefaultRows = 25;
 constexpr int kMaxCells = 1000;  // a size beyond this is not believed
 constexpr std::size_t kMaxTyped = 256;
@@ -52,9 +53,9 @@ volatile std::sig_atomic_t g_active;     // the caller's screen is ours
 std::string g_leave;                     // what gives it back, made before g_active is set
 
 Frames g_frames;
-AnswerReader g_reader;
+terminal::ReplyReader g_reader;
 std::string g_typed;              // keys, in order; answers never reach it
-double g_held_since = 0;          // when the reader began holding an unfinished sequence
+double g_last_byte = 0;           // when the reader was last fed
 int g_cols = 0, g_rows = 0;       // the caller's size as last laid out
 telnet::Size g_naws;              // the caller's size from NAWS
 int g_file_cols = 0, g_file_rows = 0;
@@ -129,18 +130,14 @@ void take_input() {
             continue;
         }
         g_reader.feed(byte, g_typed);
-        g_held_since = seconds_now();
+        g_last_byte = seconds_now();
     }
-    // A sequence left unfinished for a while is typed input (Escape alone).
-    std::string rest;
-    g_reader.finish(rest);
-    if (!rest.empty()) {
-        if (seconds_now() - g_held_since >= kKeyRestMs / 1000.0) {
-            g_typed += rest;
-        } else {
-            for (char c : rest) g_reader.feed(static_cast<std::uint8_t>(c), g_typed);
-        }
-    }
+    // A sequence left unfinished for a while is ended: one that may be a key
+    // (Escape alone) is typed input, an answer is dropped.
+    const terminal::ReplyReader::Pending p = g_reader.pending();
+    if (p == terminal::ReplyReader::Pending::nothing) return;
+    const int rest_ms = p == terminal::ReplyReader::Pending::answer ? kAnswerRestMs : kKeyRestMs;
+    if (seconds_now() - g_last_byte >= rest_ms / 1000.0) g_reader.finish(g_typed);
 }
 
 // Waits up to `ms` for `done`, taking input meanwhile.
@@ -236,7 +233,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_file_rows = drop.rows;
     g_naws = {};
     g_typed.clear();
-    g_reader = AnswerReader();
+    g_reader = terminal::ReplyReader();
 
     signals::install({.restore = restore, .take_back = nullptr, .note_requests = true, .job_control = false});
     // A PTY the board holds: raw, so that each key comes as it is typed and
@@ -257,7 +254,8 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
         link::send(kAskCTerm);
         wait_for(kDetectMs, [] { return g_reader.answers().cterm_attributes; });
     }
-    g_reader.finish(g_typed);
+    // A sequence still unfinished is left to take_input: a key's rest, or an
+    // answer's, may yet come.
 
     bool utf8 = drop.charset == Charset::utf8;
     if (request.charset != Request::Charset::from_drop_file) utf8 = request.charset == Request::Charset::utf8;

@@ -5,11 +5,12 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/desktop/terminal/writer.h"
 
 namespace door::link {
 namespace {
@@ -28,11 +29,6 @@ long queued() {
     int n = 0;
     if (::ioctl(g_out, g_socket ? SIOCOUTQNSD : TIOCOUTQ, &n) != 0) return -1;
     return n;
-}
-
-ssize_t write_some(const char* bytes, std::size_t count) {
-    if (g_socket) return ::send(g_out, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
-    return ::write(g_out, bytes, count);
 }
 
 // How many more bytes the link may take now.
@@ -82,18 +78,14 @@ bool ready() {
     while (g_pending_at < g_pending.size()) {
         const std::size_t count = std::min(g_pending.size() - g_pending_at, room());
         if (count == 0) return false;
-        const ssize_t w = write_some(g_pending.data() + g_pending_at, count);
-        if (w > 0) {
-            g_pending_at += static_cast<std::size_t>(w);
-        } else if (w < 0 && errno == EINTR) {
-            continue;
-        } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return false;
-        } else {
+        const long w = terminal::writer::write_once(g_out, g_pending.data() + g_pending_at, count);
+        if (w == 0) return false;
+        if (w < 0) {
             g_pending.clear();  // the caller is gone: read() says so
             g_pending_at = 0;
             return true;
         }
+        g_pending_at += static_cast<std::size_t>(w);
     }
     g_pending.clear();
     g_pending_at = 0;
@@ -115,32 +107,8 @@ void drop() {
     g_pending_at = 0;
 }
 
-long long ms_now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
-
 void put_back(const char* bytes, std::size_t count) {
-    if (g_out < 0) return;
-    const long long deadline = ms_now() + kPutBackWaitMs;
-    while (count > 0) {
-        const ssize_t w = write_some(bytes, count);
-        if (w > 0) {
-            bytes += w;
-            count -= static_cast<std::size_t>(w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const long long left = deadline - ms_now();
-            if (left <= 0) return;  // the link takes nothing in: give up
-            pollfd p{g_out, POLLOUT, 0};
-            ::poll(&p, 1, static_cast<int>(left));
-            continue;
-        }
-        return;
-    }
+    if (g_out >= 0) terminal::writer::write_within(g_out, bytes, count, kPutBackWaitMs);
 }
 
 bool input_within(int ms) {

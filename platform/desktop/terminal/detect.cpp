@@ -187,6 +187,7 @@ void ReplyReader::csi_done(std::string& typed) {
             answers_.cterm_minor = n.size() > 6 ? n[6] : 0;
         }
     } else if (marker == '<' && final == 'c' && n[0] == 0) {
+        answers_.cterm_attributes = true;
         for (std::size_t i = 1; i < n.size(); ++i) {
             answers_.pixel_operations = answers_.pixel_operations || n[i] == 4;
         }

@@ -72,6 +72,7 @@ struct Answers {
     bool kitty = false;          // the graphics query was answered OK
     bool cterm = false;          // CTerm's own device attributes
     int cterm_major = 0, cterm_minor = 0;  // its revision, 1;156 for 1.156
+    bool cterm_attributes = false;  // CTerm's own attributes (CSI < 0 ; ... c) came
     bool pixel_operations = false;  // CTerm attribute 4: sixel
     int colour_registers = 0;    // 0: not said
     int width_px = 0, height_px = 0;  // the text area; 0: not said

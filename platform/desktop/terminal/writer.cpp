@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,12 +16,6 @@ bool g_own_fd = false;     // g_fd is a description of our own
 int g_shared_flags = -1;   // the shared description's flags, when we changed them
 std::string g_pending;     // bytes of the last frame not taken yet
 std::size_t g_pending_at = 0;
-
-long long now_ms() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -45,16 +40,10 @@ void open(int fd) {
 
 bool ready() {
     while (g_pending_at < g_pending.size()) {
-        const ssize_t w = ::write(g_fd, g_pending.data() + g_pending_at, g_pending.size() - g_pending_at);
-        if (w > 0) {
-            g_pending_at += static_cast<std::size_t>(w);
-        } else if (w < 0 && errno == EINTR) {
-            continue;
-        } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return false;
-        } else {
-            break;  // the terminal is gone: nothing more can reach it
-        }
+        const long w = write_once(g_fd, g_pending.data() + g_pending_at, g_pending.size() - g_pending_at);
+        if (w == 0) return false;
+        if (w < 0) break;  // the terminal is gone: nothing more can reach it
+        g_pending_at += static_cast<std::size_t>(w);
     }
     drop();
     return true;
@@ -68,25 +57,7 @@ void drop() {
 }
 
 void put_back(const char* bytes, std::size_t count) {
-    if (g_fd < 0) return;
-    const long long deadline = now_ms() + kPutBackWaitMs;
-    while (count > 0) {
-        const ssize_t w = ::write(g_fd, bytes, count);
-        if (w > 0) {
-            bytes += w;
-            count -= static_cast<std::size_t>(w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const long long left = deadline - now_ms();
-            if (left <= 0) return;  // the terminal takes nothing in: give up
-            pollfd p{g_fd, POLLOUT, 0};
-            ::poll(&p, 1, static_cast<int>(left));
-            continue;
-        }
-        return;
-    }
+    if (g_fd >= 0) write_within(g_fd, bytes, count, kPutBackWaitMs);
 }
 
 void release() {
@@ -102,6 +73,43 @@ void close() {
     g_fd = -1;
     g_own_fd = false;
     drop();
+}
+
+long write_once(int fd, const char* bytes, std::size_t count) {
+    for (bool socket = true;;) {
+        const ssize_t w = socket ? ::send(fd, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(fd, bytes, count);
+        if (w >= 0) return w > 0 || count == 0 ? static_cast<long>(w) : -1;
+        if (errno == EINTR) continue;
+        if (errno == ENOTSOCK && socket) {
+            socket = false;
+            continue;
+        }
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+bool write_within(int fd, const char* bytes, std::size_t count, int ms) {
+    const long long deadline = now_ms() + ms;
+    while (count > 0) {
+        const long w = write_once(fd, bytes, count);
+        if (w < 0) return false;
+        if (w > 0) {
+            bytes += w;
+            count -= static_cast<std::size_t>(w);
+            continue;
+        }
+        const long long left = deadline - now_ms();
+        if (left <= 0) return false;  // it takes nothing in: give up
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(left));
+    }
+    return true;
+}
+
+long long now_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
 }  // namespace terminal::writer

@@ -15,6 +15,9 @@
 //             waiting at most kPutBackWaitMs for the terminal to take them;
 //             async-signal-safe, so a signal handler may call it
 //
+// write_once and write_within are the writes underneath, for any
+// non-blocking descriptor (the door's link uses them too).
+//
 // open() prefers a description of its own (the terminal's device opened
 // again), so that the shell's standard output keeps its flags; where there
 // is none it makes standard output non-blocking and release() (also
@@ -35,5 +38,18 @@ void drop();
 void put_back(const char* bytes, std::size_t count);
 void release();
 void close();
+
+// One write to the non-blocking `fd`, again after EINTR: the bytes taken
+// (> 0), 0 when it takes none now, -1 when it is gone. A socket is written
+// with MSG_NOSIGNAL: a caller that hung up raises no SIGPIPE.
+// Async-signal-safe.
+long write_once(int fd, const char* bytes, std::size_t count);
+
+// Writes all `count` bytes, waiting at most `ms` for `fd` to take them;
+// false when they did not all go. Async-signal-safe.
+bool write_within(int fd, const char* bytes, std::size_t count, int ms);
+
+// The monotonic clock in milliseconds. Async-signal-safe.
+long long now_ms();
 
 }  // namespace terminal::writer

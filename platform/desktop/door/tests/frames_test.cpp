@@ -54,7 +54,7 @@ TEST(Frames, TextSendsEverythingAfterALayoutThenOnlyWhatChanged) {
 
 TEST(Frames, SixelIsOneWholeImageOfTheScreenEachFrame) {
     Screen s;
-    Answers cterm;
+    terminal::Answers cterm;
     cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
     Frames frames;
     frames.lay_out(choose_picture(cterm, 80, 25, false), 80, 25);

@@ -87,6 +87,7 @@ TEST(Replies, AnUnfinishedSequenceIsTypedOnlyWhereItMayBeAKey) {
         {"the attributes cut off by the time limit", "\x1b[?63;4", ""},
         {"a string command that never ends", "\x1b_G" + std::string(300, 'A'), ""},
         {"a control sequence longer than any key", "\x1b[" + std::string(40, '1'), ""},
+        {"an answer past the longest sequence held", "\x1b[=" + std::string(300, '1'), ""},
     };
     for (const auto& c : cases) {
         const Read r = read_all(c.bytes);
@@ -115,6 +116,8 @@ TEST(Replies, AnswersAreNeverKeys) {
         {"an answer with controls and high bytes inside", "\x1b[?6\x01\xff" "3;4c"},
         {"a string cut off by the next answer", "\x1bPjunk\x1b[?63;4c"},
         {"numbers past any size", "\x1b[6;99999999999;99999999999t\x1b[?2;0;999999;999999S"},
+        {"an answer past the longest sequence held", "\x1b[=" + std::string(300, '1') + "c"},
+        {"a control byte inside an answer", "\x1b[=6\x03" "4c"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_all(c.bytes + "q").typed, "q") << c.what;
@@ -154,6 +157,51 @@ TEST(Replies, CTermSaysWhatItIs) {
     EXPECT_FALSE(r.answers.pixel_operations);
     // Other terminals' tertiary-looking answers are not CTerm.
     EXPECT_FALSE(read_all("\x1b[=1;2c").answers.cterm);
+}
+
+// What a door's caller is asked (CSI c, then a CTerm alone CSI ? 2 ; 1 S and
+// CSI < 0 c), answered as CTerm's documentation and other terminals answer.
+TEST(Replies, TellsEachCallersTerminalApart) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool attributes, cterm, cterm_attributes, pixels;
+        int width, height;
+    } cases[] = {
+        {"CTerm 1.156", "\x1b[=67;84;101;114;109;1;156c", true, true, false, false, 0, 0},
+        {"CTerm with pixel operations", "\x1b[=67;84;101;114;109;1;316c\x1b[?2;0;640;400S\x1b[<0;1;2;3;4;5;6;7c", true,
+         true, true, true, 640, 400},
+        {"CTerm without them", "\x1b[=67;84;101;114;109;1;156c\x1b[<0;1;2;3c", true, true, true, false, 0, 0},
+        {"a VT220 with sixel", "\x1b[?62;4;22c", true, false, false, false, 0, 0},
+        {"another terminal's = answer", "\x1b[=1;2;3;4;5c", true, false, false, false, 0, 0},
+        {"silence", "", false, false, false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const Read r = read_all(c.bytes);
+        EXPECT_EQ(r.typed, "") << c.what;
+        EXPECT_EQ(r.answers.attributes, c.attributes) << c.what;
+        EXPECT_EQ(r.answers.cterm, c.cterm) << c.what;
+        EXPECT_EQ(r.answers.cterm_attributes, c.cterm_attributes) << c.what;
+        EXPECT_EQ(r.answers.pixel_operations, c.pixels) << c.what;
+        EXPECT_EQ(r.answers.graphic_width, c.width) << c.what;
+        EXPECT_EQ(r.answers.graphic_height, c.height) << c.what;
+    }
+}
+
+TEST(Replies, KeysAmongAnswersAreKeptAsTyped) {
+    const struct {
+        const char* what;
+        std::string bytes, typed;
+    } cases[] = {
+        {"keys around an answer", "a\x1b[=67;84;101;114;109;1;156cb", "ab"},
+        {"an arrow is a key", "\x1b[A\x1b[?62;4c", "\x1b[A"},
+        {"a function key with numbers", "\x1b[15~", "\x1b[15~"},
+        {"Escape, then a key", "\x1b" "x", "\x1bx"},
+        {"Escape alone, at the end", "\x1b", "\x1b"},
+        {"an answer of a kind not asked for", "\x1b[>41;380;0cq", "q"},
+        {"a 0xFF data byte", "\xff", "\xff"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_all(c.bytes).typed, c.typed) << c.what;
 }
 
 TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
