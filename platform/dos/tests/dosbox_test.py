@@ -168,7 +168,12 @@ def main():
 def run_case(session, drive, frames, args):
     # The screen stays black while the tables are built: take screenshots
     # until one shows a frame (the checker answers 3 while all is black).
+    # Nothing paces the intro, so a screenshot may catch the display memory
+    # half way through the copy of a frame, part one frame and part the next:
+    # such a shot is taken again, up to three times; a picture that is wrong
+    # in every shot is a fault.
     deadline = time.monotonic() + 60
+    wrong = 0
     while True:
         if result(drive) is not None:
             fail("BBSINTRO.COM ended before a key was sent: ERRORLEVEL %s, output %r"
@@ -176,8 +181,12 @@ def run_case(session, drive, frames, args):
         shot = session.screenshot("running.png")
         check = subprocess.run([args.check, shot, frames, *([args.board] if args.board else [])],
                                capture_output=True, text=True)
-        if check.returncode != 3:
+        if check.returncode == 0:
             break
+        if check.returncode != 3:
+            wrong += 1
+            if wrong == 3:
+                break
         if time.monotonic() > deadline:
             fail("the screen stayed black for 60 s: BBSINTRO.COM shows no frame")
         time.sleep(0.5)
