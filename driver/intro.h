@@ -33,6 +33,11 @@ struct FrameState {
     LightPos light2;
 };
 
+// Frame n shows the same screen as frame n + kScreenPeriod: the lights go
+// round in 120 frames (3 of the 360 path entries a frame) and the pages turn
+// in 128 (64 each), and 1920 is the least common multiple.
+inline constexpr unsigned long kScreenPeriod = 1920;
+
 // The page that a frame with this counter carries: 2 exactly when bit 6 is set.
 int page_for(std::uint8_t frame_counter);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/intro.h"
 #include "platform/headless/headless.h"
 #include "platform/shared/board_file.h"
 #include "platform/shared/options.h"
@@ -66,10 +67,6 @@ constexpr const char* kUsage =
 
 constexpr unsigned long kMaxCount = 100000000;
 constexpr unsigned long kMaxScale = 4;
-
-// Frame n shows the same screen as frame n + 1920: its lights go round in 120
-// frames and its pages in 128.
-constexpr unsigned long kPeriod = 1920;
 
 [[noreturn]] void usage_error(const std::string& problem) {
     std::fprintf(stderr, "bbs-intro-capture: %s (try --help)\n", board_file::plain_text(problem).c_str());
@@ -167,7 +164,7 @@ int main(int argc, char** argv) {
         bool seen;
     } counts[] = {{"--frames", &frames, kMaxCount, false},
                   {"--first", &first, kMaxCount, false},
-                  {"--loops", &loops, kMaxCount / kPeriod, false},
+                  {"--loops", &loops, kMaxCount / intro::kScreenPeriod, false},
                   {"--scale", &scale, kMaxScale, false}};
     std::string output;
     for (int i = 1; i < argc; ++i) {
@@ -215,7 +212,7 @@ int main(int argc, char** argv) {
         }
     }
     if (frames != 0 && loops != 0) usage_error("give --frames or --loops, not both");
-    if (loops != 0) frames = loops * kPeriod;
+    if (loops != 0) frames = loops * intro::kScreenPeriod;
     if (frames == 0) usage_error("--frames N is required");
     if (output.empty()) usage_error("OUTPUT is required");
     const bool mp4 = ends_with(output, ".mp4"), gif = ends_with(output, ".gif");
@@ -243,7 +240,7 @@ int main(int argc, char** argv) {
                     "': use a .raw, .png, .gif, .mkv, .mp4 or .y4m name, or - for standard output");
     }
 
-    first = (first - 1) % kPeriod + 1;
+    first = (first - 1) % intro::kScreenPeriod + 1;
     Capture capture{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + frames - 1),
                     sink.get(), isatty(STDERR_FILENO) == 1};
     headless::Script script;

@@ -43,9 +43,6 @@ constexpr int kDefaultCols = 80, kDefaultRows = 25;
 constexpr int kMaxCells = 1000;  // a size beyond this is not believed
 constexpr std::size_t kMaxTyped = 256;
 constexpr std::size_t kMaxInputPerLook = 4096;
-// Frame n shows the same screen as frame n + 1920: the lights go round in
-// 120 frames and the pages in 128.
-constexpr unsigned long kPeriod = 1920;
 
 termios g_saved, g_raw;
 volatile std::sig_atomic_t g_tty_saved;  // standard input's settings are in g_saved
@@ -295,7 +292,7 @@ bool key_waiting() {
     take_input();
     if (!g_typed.empty()) return true;
     if (g_deadline != 0 && seconds_now() >= g_deadline) return true;  // the caller's time is up
-    return g_loops != 0 && memory_pc::frames_presented() >= g_loops * kPeriod;
+    return g_loops != 0 && memory_pc::frames_presented() >= g_loops * intro::kScreenPeriod;
 }
 
 void read_key() {
