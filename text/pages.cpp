@@ -145,12 +145,6 @@ constexpr PageRecords kCompiledPages = compiled_pages();
 
 namespace {
 
-constexpr int record_length(const TextLine& line) {
-    int n = 0;
-    while (n < kMaxLineChars && line.bytes[2 + n] != 0) ++n;
-    return n;
-}
-
 // Every record keeps the length of its place in the layout: fields are padded
 // to their widths, so only a change to the labels above can break this.
 constexpr bool lengths_are(const TextLine* lines, const int* lengths, int count) {

@@ -14,6 +14,13 @@
 
 namespace intro {
 
+// The codes a record holds: up to its 0, at most kMaxLineChars.
+constexpr int record_length(const TextLine& line) {
+    int n = 0;
+    while (n < kMaxLineChars && line.bytes[2 + n] != 0) ++n;
+    return n;
+}
+
 struct TextPage {
     const TextLine* lines;
     int count;

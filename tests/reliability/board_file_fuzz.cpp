@@ -27,12 +27,6 @@ bool has_control(std::string_view line) {
     return false;
 }
 
-int record_length(const intro::TextLine& line) {
-    int n = 0;
-    while (n < intro::kMaxLineChars && line.bytes[2 + n] != 0) ++n;
-    return n;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const intro::TextPage p = intro::text_page(page);
         const intro::TextLine* own = page == 1 ? intro::kCompiledPages.page1 : intro::kCompiledPages.page2;
         for (int i = 0; i < p.count; ++i) {
-            if (record_length(p.lines[i]) != record_length(own[i])) std::abort();
+            if (intro::record_length(p.lines[i]) != intro::record_length(own[i])) std::abort();
         }
     }
     return 0;

@@ -96,8 +96,7 @@ void print_page(int page) {
     std::vector<int> order;
     for (int i = 0; i < p.count; ++i) {
         const std::uint8_t* codes = p.lines[i].bytes + 2;
-        int n = 0;
-        while (n < intro::kMaxLineChars && codes[n] != 0) ++n;
+        const int n = intro::record_length(p.lines[i]);
         if (std::any_of(codes, codes + n, [](std::uint8_t c) { return c != ' '; })) order.push_back(i);
     }
     std::stable_sort(order.begin(), order.end(),
@@ -107,8 +106,7 @@ void print_page(int page) {
     std::printf("        %s\n", "01234567890123456789012345678901234567890123");
     for (int i : order) {
         const std::uint8_t* codes = p.lines[i].bytes + 2;
-        int n = 0;
-        while (n < intro::kMaxLineChars && codes[n] != 0) ++n;
+        int n = intro::record_length(p.lines[i]);
         while (n > 0 && codes[n - 1] == ' ') --n;
         std::printf("  %3d | %s\n", p.lines[i].bytes[1], board_file::to_utf8(codes, n).c_str());
     }

@@ -164,12 +164,6 @@ TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth) 
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-int record_length(const intro::TextLine& line) {
-    int n = 0;
-    while (n < intro::kMaxLineChars && line.bytes[2 + n] != 0) ++n;
-    return n;
-}
-
 // The SGR parameters that set the foreground (or background) to `colour`.
 void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colours depth) {
     switch (depth) {
@@ -270,7 +264,7 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
     taken.assign(static_cast<std::size_t>(w * h), false);
     for (int n = 0; n < page.count; ++n) {
         const intro::TextLine& line = page.lines[n];
-        const int length = record_length(line);
+        const int length = intro::record_length(line);
         int first = -1, last = -1;  // the first and last columns with ink
         for (int k = 0; k < length; ++k) {
             if (line.bytes[2 + k] == ' ') continue;
