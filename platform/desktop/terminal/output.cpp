@@ -31,25 +31,31 @@ void Cursor::wrote(int row, int col, bool last) {
     col_ = last ? -1 : col + 1;
 }
 
-namespace {
-
-// "38;2;R;G;B" / "38;5;N" for the foreground (base 38), 48 for the background.
-void append_colour(std::string& out, int base, std::uint32_t colour, Colours colours) {
-    append_number(out, static_cast<std::uint32_t>(base));
-    if (colours == Colours::palette_256) {
-        out += ";5;";
-        append_number(out, colour);
-        return;
+void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colours depth) {
+    switch (depth) {
+        case Colours::true_colour:
+            out += foreground ? "38;2;" : "48;2;";
+            append_number(out, colour >> 16 & 0xFF);
+            out += ';';
+            append_number(out, colour >> 8 & 0xFF);
+            out += ';';
+            append_number(out, colour & 0xFF);
+            return;
+        case Colours::palette_256:
+            out += foreground ? "38;5;" : "48;5;";
+            append_number(out, colour);
+            return;
+        case Colours::ansi_16:
+            if (foreground) {
+                out += colour >= 8 ? "1;3" : "22;3";
+                append_number(out, colour & 7);
+            } else {
+                out += '4';
+                append_number(out, colour & 7);
+            }
+            return;
     }
-    out += ";2;";
-    append_number(out, colour >> 16 & 0xFF);
-    out += ';';
-    append_number(out, colour >> 8 & 0xFF);
-    out += ';';
-    append_number(out, colour & 0xFF);
 }
-
-}  // namespace
 
 void make_cells(const std::uint32_t* pixels, const Layout& layout, Colours colours, Cell* cells) {
     const int w = layout.width;
@@ -82,9 +88,9 @@ void compose_changes(const Layout& layout, Colours colours, const Cell* next, Ce
             cursor.move_to(row, col, out);
             if (c.upper != pen.upper || c.lower != pen.lower) {
                 out += "\x1b[";
-                if (c.upper != pen.upper) append_colour(out, 38, c.upper, colours);
+                if (c.upper != pen.upper) append_colour(out, true, c.upper, colours);
                 if (c.upper != pen.upper && c.lower != pen.lower) out += ';';
-                if (c.lower != pen.lower) append_colour(out, 48, c.lower, colours);
+                if (c.lower != pen.lower) append_colour(out, false, c.lower, colours);
                 out += 'm';
                 pen = c;
             }

@@ -42,6 +42,11 @@ struct Cell {
 // The decimal digits of `n`, appended.
 void append_number(std::string& out, std::uint32_t n);
 
+// The SGR parameters that set the foreground (or the background) to
+// `colour` in `colours`: 38;2;R;G;B / 48;2;R;G;B, 38;5;N / 48;5;N, or in the
+// 16 ANSI colours 1;3N (bright) or 22;3N and 4N (the 8 normal ones only).
+void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colours colours);
+
 // Where the cursor stands while the changes of a frame are written: a run of
 // changed cells is placed once, with CSI n C on the same row or CSI row;col H
 // elsewhere. Unknown until first placed.

@@ -164,33 +164,6 @@ TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth) 
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// The SGR parameters that set the foreground (or background) to `colour`.
-void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colours depth) {
-    switch (depth) {
-        case Colours::true_colour:
-            out += foreground ? "38;2;" : "48;2;";
-            append_number(out, colour >> 16 & 0xFF);
-            out += ';';
-            append_number(out, colour >> 8 & 0xFF);
-            out += ';';
-            append_number(out, colour & 0xFF);
-            return;
-        case Colours::palette_256:
-            out += foreground ? "38;5;" : "48;5;";
-            append_number(out, colour);
-            return;
-        case Colours::ansi_16:
-            if (foreground) {
-                out += colour >= 8 ? "1;3" : "22;3";
-                append_number(out, colour & 7);
-            } else {
-                out += '4';
-                append_number(out, colour & 7);
-            }
-            return;
-    }
-}
-
 void append_code(std::string& out, std::uint8_t code, Charset charset) {
     if (charset == Charset::cp437) {
         out += code < 0x20 || code == 0x7F ? '?' : static_cast<char>(code);
