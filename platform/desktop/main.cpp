@@ -145,13 +145,9 @@ int main(int argc, char** argv) {
             settings.door.drop_file = value;
         } else if (options::take("--loops", argc, argv, i, value)) {
             if (value == nullptr) return fail("--loops needs a number of periods (try --help)");
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long n = std::strtoul(value, &end, 10);
-            if (*value < '0' || *value > '9' || *end != 0 || errno != 0 || n < 1 || n > 1000000) {
+            if (!options::whole_number(value, 1000000, settings.door.loops)) {
                 return fail(std::string("--loops takes a whole number from 1 to 1000000, not '") + value + "'");
             }
-            settings.door.loops = n;
         } else if (options::take("--terminal-graphics", argc, argv, i, value)) {
             if (value == nullptr) return fail("--terminal-graphics needs a mode: auto, kitty, sixel, blocks or text");
             if (!terminal::parse_choice(value, settings.graphics)) {

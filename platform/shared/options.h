@@ -13,12 +13,27 @@
 // text after '=' (possibly empty) or the next argument, and i has stepped
 // over that argument; nullptr when `name` stands last with no value. An
 // argument that only begins with the name ("--boards") is not that option.
+// whole_number() reads a count given as a value.
 // Header only: each program includes it, nothing to link.
 #pragma once
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace options {
+
+// A count: plain decimal digits, from 1 to `max` (no sign, blank or
+// anything after them). False, and `out` unchanged, for anything else.
+inline bool whole_number(const char* text, unsigned long max, unsigned long& out) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end != 0 || errno != 0 || v < 1 || v > max) return false;
+    out = static_cast<unsigned long>(v);
+    return true;
+}
 
 inline bool take(const char* name, int argc, char* const* argv, int& i, const char*& value) {
     const char* arg = argv[i];

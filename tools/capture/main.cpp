@@ -75,14 +75,12 @@ constexpr unsigned long kMaxScale = 4;
 
 unsigned long parse_count(const char* option, const char* text, unsigned long max = kMaxCount) {
     if (text == nullptr) usage_error(std::string(option) + " needs a number");
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != 0 || errno != 0 || v < 1 || v > max) {
+    unsigned long v = 0;
+    if (!options::whole_number(text, max, v)) {
         usage_error(std::string(option) + " must be a whole number from 1 to " + std::to_string(max) + ", not '" +
                     text + "'");
     }
-    return static_cast<unsigned long>(v);
+    return v;
 }
 
 // --help and --version: a text that did not reach standard output is an error.

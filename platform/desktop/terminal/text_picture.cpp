@@ -1,7 +1,6 @@
 #include "platform/desktop/terminal/text_picture.h"
 
 #include <array>
-#include <charconv>
 #include <vector>
 
 #include "platform/shared/cp437.h"
