@@ -37,8 +37,7 @@ namespace door {
 namespace {
 
 constexpr int kDetectMs = 600;   // for each of the two questions
-constexpr int kKeyRestMs = 50;   // the rest of an escape sequence arrives at once
-constexpr int kAnswerRestMs = 200;  // an answer cut off for this long is dropped
+constexpr int kKeyRestMs = terminal::ReplyReader::kKeyRestMs;  // the rest of an escape sequence arrives at once
 constexpr int kDefaultCols = 80, kDefaultRows = 25;
 constexpr int kMaxCells = 1000;  // a size beyond this is not believed
 constexpr std::size_t kMaxTyped = 256;
@@ -133,8 +132,7 @@ void take_input() {
     // (Escape alone) is typed input, an answer is dropped.
     const terminal::ReplyReader::Pending p = g_reader.pending();
     if (p == terminal::ReplyReader::Pending::nothing) return;
-    const int rest_ms = p == terminal::ReplyReader::Pending::answer ? kAnswerRestMs : kKeyRestMs;
-    if (seconds_now() - g_last_byte >= rest_ms / 1000.0) g_reader.finish(g_typed);
+    if (seconds_now() - g_last_byte >= terminal::ReplyReader::rest_ms(p) / 1000.0) g_reader.finish(g_typed);
 }
 
 // Waits up to `ms` for `done`, taking input meanwhile.

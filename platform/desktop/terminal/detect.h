@@ -95,6 +95,13 @@ public:
     // be a keystroke is handed back as typed input, an answer is dropped.
     void finish(std::string& typed);
 
+    // How long an unfinished sequence waits for its next byte before
+    // finish() ends it: the rest of a key's sequence arrives at once, an
+    // answer comes in one piece and one cut off for this long is dropped.
+    static constexpr int kKeyRestMs = 50;
+    static constexpr int kAnswerRestMs = 200;
+    static constexpr int rest_ms(Pending p) { return p == Pending::answer ? kAnswerRestMs : kKeyRestMs; }
+
     const Answers& answers() const { return answers_; }
 
     static constexpr std::size_t kMaxSequence = 256;

@@ -48,11 +48,8 @@ namespace {
 
 constexpr int kMinCols = 40;
 constexpr int kMinRows = 12;
-constexpr int kKeyWaitMs = 50;  // the rest of an escape sequence arrives at once
+constexpr int kKeyWaitMs = ReplyReader::kKeyRestMs;  // the rest of an escape sequence arrives at once
 constexpr int kDetectMs = 500;  // how long a terminal may take to answer, over ssh too
-// An answer comes in one piece: one cut off for this long is dropped, and
-// the next byte starts afresh.
-constexpr int kAnswerGapMs = 200;
 // At the end, an answer that had begun is read to its end for at most this long.
 constexpr int kDrainMs = 300;
 // The most bytes read at one poll of the keyboard, so that a flood of
@@ -187,8 +184,7 @@ enum class Until { keystroke, attributes, answer_end };
 bool cut_off(long long now) {
     const ReplyReader::Pending p = g_reader.pending();
     if (p == ReplyReader::Pending::nothing) return false;
-    const int gap_ms = p == ReplyReader::Pending::answer ? kAnswerGapMs : kKeyWaitMs;
-    return now - g_last_byte_ns >= gap_ms * 1000000LL;
+    return now - g_last_byte_ns >= ReplyReader::rest_ms(p) * 1000000LL;
 }
 
 int bytes_waiting() {
