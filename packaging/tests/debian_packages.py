@@ -14,8 +14,12 @@ def owners(paths):
         out = subprocess.run(['dpkg-query', '-S', *chunk], capture_output=True, text=True).stdout
         for line in out.splitlines():
             names, _, path = line.partition(': ')
-            if path in chunk and ',' not in names:
-                found[path] = names.split(':')[0]
+            # A file that the same package of several architectures holds
+            # (multiarch: "libsdl2-dev:amd64, libsdl2-dev:arm64") is that
+            # package's; one that different packages share is no one's.
+            packages = {name.strip().split(':')[0] for name in names.split(',')}
+            if path in chunk and len(packages) == 1:
+                found[path] = packages.pop()
     missing = [p for p in paths if p not in found]
     # dpkg lists some files under /lib, others under /usr/lib: try the other.
     for path in missing:
