@@ -31,15 +31,15 @@
 
 #include "driver/intro.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/frame_clock.h"
 #include "platform/shared/memory_pc.h"
 
 namespace {
 
-// The refresh of the PC's 320 x 200 mode: 25.175 MHz over 800 x 449 clocks.
-constexpr double kModeRate = 25175000.0 / 359200.0;
+// One pass a refresh of the PC's 320 x 200 mode (frame_clock::kModeRate).
 // Silence, at a rate that frontends commonly drive their audio at.
 constexpr unsigned kSampleRate = 44100;
-constexpr std::uint64_t kMaxSamplesPerPass = kSampleRate * 359200ull / 25175000ull + 1;
+constexpr std::uint64_t kMaxSamplesPerPass = kSampleRate * frame_clock::kClocksPerFrame / frame_clock::kDotClock + 1;
 
 retro_environment_t g_environ;
 retro_video_refresh_t g_video;
@@ -155,7 +155,9 @@ void RETRO_CALLCONV on_key(bool down, unsigned keycode, std::uint32_t character,
 void send_silence() {
     if (g_audio_batch == nullptr) return;
     static const std::int16_t kSilence[2 * kMaxSamplesPerPass] = {};
-    const auto due = [](std::uint64_t passes) { return passes * kSampleRate * 359200ull / 25175000ull; };
+    const auto due = [](std::uint64_t passes) {
+        return passes * kSampleRate * frame_clock::kClocksPerFrame / frame_clock::kDotClock;
+    };
     g_audio_batch(kSilence, static_cast<std::size_t>(due(g_passes) - due(g_passes - 1)));
 }
 
@@ -224,7 +226,7 @@ RETRO_API void retro_get_system_av_info(retro_system_av_info* info) {
     info->geometry.base_width = info->geometry.max_width = intro::kWidth;
     info->geometry.base_height = info->geometry.max_height = intro::kHeight;
     info->geometry.aspect_ratio = 4.0f / 3.0f;
-    info->timing.fps = kModeRate;
+    info->timing.fps = frame_clock::kModeRate;
     info->timing.sample_rate = kSampleRate;
 }
 

@@ -31,8 +31,11 @@
 
 namespace frame_clock {
 
-// The refresh of the 320 x 200 mode, frames per second.
-inline constexpr double kModeRate = 25175000.0 / (800.0 * 449.0);
+// The refresh of the 320 x 200 mode: its dot clock (Hz) over the clocks of
+// one frame (800 a line, 449 lines), frames per second.
+inline constexpr std::uint64_t kDotClock = 25175000;
+inline constexpr std::uint64_t kClocksPerFrame = 800 * 449;
+inline constexpr double kModeRate = static_cast<double>(kDotClock) / static_cast<double>(kClocksPerFrame);
 
 // How far behind the clock may fall before it starts again rather than
 // catching up.

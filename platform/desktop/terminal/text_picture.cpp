@@ -8,8 +8,6 @@
 namespace terminal {
 namespace {
 
-constexpr std::uint8_t kShadowIndex = 254;
-constexpr std::uint8_t kFaceIndex = 255;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr int kWhite256 = 231;  // the cube's (255, 255, 255)
 constexpr int kBrightWhite16 = 15;
@@ -40,7 +38,7 @@ Sum relief_sum(const std::uint8_t* screen, const std::uint32_t* colours, int x0,
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* row = screen + y * kScreenWidth;
         for (int x = x0; x < x1; ++x) {
-            if (row[x] != kShadowIndex && row[x] != kFaceIndex) s.add(colours[row[x]]);
+            if (row[x] != intro::kTextShadow && row[x] != intro::kTextFace) s.add(colours[row[x]]);
         }
     }
     return s;
