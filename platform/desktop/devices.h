@@ -35,6 +35,10 @@
 #include "platform/desktop/terminal/capabilities.h"
 #include "platform/desktop/terminal/detect.h"
 
+namespace terminal {
+struct Mode;  // modes.h
+}
+
 namespace screensaver {
 
 // Which window the screensaver draws in.
@@ -66,7 +70,7 @@ namespace desktop {
 // What the command line asked of the devices; each reads its own part.
 struct Settings {
     bool full_screen = true;                                   // window: else 960 x 720
-    terminal::Choice graphics = terminal::Choice::automatic;   // terminal: --terminal-graphics
+    const terminal::Mode* graphics = nullptr;                  // terminal: --terminal-graphics; nullptr: auto
     terminal::CharsetChoice charset = terminal::CharsetChoice::automatic;  // terminal: --charset
     screensaver::Target target;                                // screensaver: which window
     door::Request door;                                        // door: the drop file, --charset, --loops

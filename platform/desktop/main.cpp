@@ -6,14 +6,19 @@
 #include <cstring>
 #include <string>
 
+#include "driver/intro.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
+#include "platform/desktop/terminal/modes.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/frame_clock.h"
 #include "platform/shared/options.h"
 
 namespace {
 
-// A printf format: %s is the board's name (the loaded board's, after --board).
+// A printf format, of usage()'s values in order: the board's name (the
+// loaded board's, after --board), the terminal's modes, the intro's period
+// in frames and seconds, the range of --rate and the mode's rate twice.
 constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
     "                 [--terminal-graphics=MODE] [--charset=SET]\n"
@@ -26,7 +31,7 @@ constexpr const char* kUsage =
     "  --window     play in a resizable 960 x 720 window instead of full screen\n"
     "               (and never in the terminal)\n"
     "  --terminal   play in this terminal\n"
-    "  --terminal-graphics=auto|kitty|sixel|blocks|text\n"
+    "  --terminal-graphics=auto|%s\n"
     "               how the terminal shows the picture: auto (the default) asks\n"
     "               the terminal and uses kitty graphics or sixel where it shows\n"
     "               pixels; else half blocks from 160 x 50 cells (a picture 160\n"
@@ -52,15 +57,14 @@ constexpr const char* kUsage =
     "               run as a door of a bulletin board for the caller that the\n"
     "               board's drop file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF or\n"
     "               BBSDEV.DRP) describes; any key returns to the board with 0\n"
-    "  --loops N    as a door, return after N whole periods of 1920 frames\n"
-    "               (27.4 s) too; --loops 1 for a logon event\n"
-
+    "  --loops N    as a door, return after N whole periods of %lu frames\n"
+    "               (%.1f s) too; --loops 1 for a logon event\n"
     "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
-    "  --rate HZ    play HZ frames a second (1 to 1000); the default is 70.086,\n"
+    "  --rate HZ    play HZ frames a second (%g to %g); the default is %.3f,\n"
     "               the refresh of the PC's 320 x 200 mode, kept on any display\n"
     "               by showing the newest frame due at each of its refreshes\n"
     "  --rate display\n"
-    "               every frame shown, none passed over, at 70.086 a second\n"
+    "               every frame shown, none passed over, at %.3f a second\n"
     "               (no device here gives a refresh signal to go by)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
@@ -81,6 +85,22 @@ int fail(const std::string& line) {
 int print(const char* text) {
     if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
     return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+}
+
+// The modes of --terminal-graphics as its help and refusals list them.
+std::string graphics_choices() { return "auto, " + terminal::mode_names(", ", " or "); }
+
+std::string usage() {
+    const std::string name = board_file::entry_utf8(intro::Field::name);
+    const std::string modes = terminal::mode_names("|", "|");
+    const auto format = [&](char* out, std::size_t size) {
+        return std::snprintf(out, size, kUsage, name.c_str(), modes.c_str(), intro::kScreenPeriod,
+                             static_cast<double>(intro::kScreenPeriod) / frame_clock::kModeRate, desktop::kMinRate,
+                             desktop::kMaxRate, frame_clock::kModeRate, frame_clock::kModeRate);
+    };
+    std::string text(static_cast<std::size_t>(format(nullptr, 0)), '\0');
+    format(text.data(), text.size() + 1);
+    return text;
 }
 
 }  // namespace
@@ -149,10 +169,10 @@ int main(int argc, char** argv) {
                 return fail(std::string("--loops takes a whole number from 1 to 1000000, not '") + value + "'");
             }
         } else if (options::take("--terminal-graphics", argc, argv, i, value)) {
-            if (value == nullptr) return fail("--terminal-graphics needs a mode: auto, kitty, sixel, blocks or text");
-            if (!terminal::parse_choice(value, settings.graphics)) {
-                return fail("unknown terminal graphics '" + std::string(value) +
-                            "': use auto, kitty, sixel, blocks or text");
+            if (value == nullptr) return fail("--terminal-graphics needs a mode: " + graphics_choices());
+            settings.graphics = terminal::mode_named(value);
+            if (settings.graphics == nullptr && std::strcmp(value, "auto") != 0) {
+                return fail("unknown terminal graphics '" + std::string(value) + "': use " + graphics_choices());
             }
         } else if (options::take("--charset", argc, argv, i, value)) {
             if (value == nullptr) return fail("--charset needs a character set: auto, utf8 or cp437");
@@ -163,12 +183,7 @@ int main(int argc, char** argv) {
             return fail("unknown argument '" + arg + "' (try --help)");
         }
     }
-    if (help) {
-        const std::string name = board_file::entry_utf8(intro::Field::name);
-        std::string usage(std::strlen(kUsage) + name.size(), '\0');
-        usage.resize(static_cast<std::size_t>(std::snprintf(usage.data(), usage.size() + 1, kUsage, name.c_str())));
-        return print(usage.c_str());
-    }
+    if (help) return print(usage().c_str());
     if (window_only && in_terminal) return fail("--window and --terminal exclude each other: give one (try --help)");
     const bool as_door = settings.door.drop_file != nullptr;
     if (as_door && (window_only || in_terminal || saver)) {

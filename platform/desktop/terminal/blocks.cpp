@@ -51,6 +51,6 @@ void clear(std::string&) {}
 
 }  // namespace
 
-extern const Mode kBlocksMode{Graphics::blocks, lay_out, encode, clear};
+extern const Mode kBlocksMode{"blocks", Graphics::blocks, lay_out, encode, clear};
 
 }  // namespace terminal

@@ -35,24 +35,6 @@ bool starts_with(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-bool parse_choice(const char* text, Choice& choice) {
-    static constexpr struct {
-        const char* name;
-        Choice choice;
-    } kNames[] = {{"auto", Choice::automatic},
-                  {"blocks", Choice::blocks},
-                  {"sixel", Choice::sixel},
-                  {"kitty", Choice::kitty},
-                  {"text", Choice::text}};
-    for (const auto& n : kNames) {
-        if (std::strcmp(text, n.name) == 0) {
-            choice = n.choice;
-            return true;
-        }
-    }
-    return false;
-}
-
 void ReplyReader::start_escape() {
     sequence_.assign(1, '\x1b');
     length_ = 1;
@@ -227,20 +209,9 @@ void ReplyReader::string_done() {
     state_ = State::ground;
 }
 
-Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known, int cols,
-                         int rows) {
-    switch (choice) {
-        case Choice::blocks:
-            return Graphics::blocks;
-        case Choice::sixel:
-            return Graphics::sixel;
-        case Choice::kitty:
-            return Graphics::kitty;
-        case Choice::text:
-            return Graphics::text;
-        case Choice::automatic:
-            break;
-    }
+Graphics choose_graphics(std::optional<Graphics> asked, const Answers& answers, bool multiplexer, bool pixels_known,
+                         int cols, int rows) {
+    if (asked) return *asked;
     if (pixels_known) {
         if (answers.kitty && !multiplexer) return Graphics::kitty;
         const bool registers = answers.colour_registers == 0 || answers.colour_registers >= 256;

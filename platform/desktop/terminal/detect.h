@@ -39,17 +39,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace terminal {
 
+// The modes that detection picks from; each is an entry of modes.h, which
+// names it.
 enum class Graphics { blocks, sixel, kitty, text };
-
-// What --terminal-graphics asks for.
-enum class Choice { automatic, blocks, sixel, kitty, text };
-
-// "auto", "blocks", "sixel", "kitty" or "text"; false for anything else.
-bool parse_choice(const char* text, Choice& choice);
 
 inline constexpr char kQueries[] =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
@@ -119,10 +116,11 @@ private:
     Answers answers_;
 };
 
-// The mode to use. `multiplexer`: running inside tmux or screen.
+// The mode to use: `asked` where --terminal-graphics names one, else the
+// terminal's answers decide. `multiplexer`: running inside tmux or screen.
 // `pixels_known`: the terminal's cell size in pixels is known. `cols` x
 // `rows`: the terminal's size in cells.
-Graphics choose_graphics(Choice choice, const Answers& answers, bool multiplexer, bool pixels_known, int cols,
+Graphics choose_graphics(std::optional<Graphics> asked, const Answers& answers, bool multiplexer, bool pixels_known, int cols,
                          int rows);
 
 // True when TMUX or STY is set or TERM names screen or tmux.

@@ -122,6 +122,6 @@ void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::strin
 
 }  // namespace
 
-extern const Mode kKittyMode{Graphics::kitty, lay_out, encode, append_kitty_deletion};
+extern const Mode kKittyMode{"kitty", Graphics::kitty, lay_out, encode, append_kitty_deletion};
 
 }  // namespace terminal

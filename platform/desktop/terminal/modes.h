@@ -1,11 +1,15 @@
 // platform/desktop/terminal/modes.h - the ways the terminal device draws a frame.
 //
 // Each mode is one entry, defined beside its encoder (blocks.cpp, sixel.cpp,
-// kitty.cpp, text_mode.cpp); mode_for() finds the entry of a Graphics value in one table
-// (modes.cpp), so that a new mode is its file and one line there. The
-// terminal device keeps the terminal's state (raw mode, the writer, the
-// screen it clears); a mode keeps only what its pictures need.
+// kitty.cpp, text_mode.cpp), and listed in one table (modes.cpp), so that a
+// new mode is its file and one line there. An entry names itself: its name
+// is its value of --terminal-graphics, and the help and the refusals of that
+// option list the table's names. The terminal device keeps the terminal's
+// state (raw mode, the writer, the screen it clears); a mode keeps only what
+// its pictures need.
 //
+//   name     its value of --terminal-graphics ("sixel")
+//   graphics what detection calls it (detect.h)
 //   lay_out  fits the picture to the terminal; false where it does not fit,
 //            and half blocks stand in until it does
 //   encode   appends the frame; nothing when it would change nothing
@@ -16,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/output.h"
@@ -35,6 +40,7 @@ struct Area {
 };
 
 struct Mode {
+    const char* name;
     Graphics graphics;
     bool (*lay_out)(const Area& area);
     void (*encode)(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out);
@@ -48,5 +54,13 @@ extern const Mode kTextMode;    // text_mode.cpp
 
 // The entry of `graphics`.
 const Mode& mode_for(Graphics graphics);
+
+// The entry called `name`; nullptr when no mode is called so.
+const Mode* mode_named(std::string_view name);
+
+// The modes' names in the table's order (the order detection prefers them),
+// `between` each two and `last` before the last: "kitty|sixel|blocks|text",
+// "kitty, sixel, blocks or text".
+std::string mode_names(const char* between, const char* last);
 
 }  // namespace terminal

@@ -176,6 +176,6 @@ void clear(std::string&) {}
 
 }  // namespace
 
-extern const Mode kSixelMode{Graphics::sixel, lay_out, encode, clear};
+extern const Mode kSixelMode{"sixel", Graphics::sixel, lay_out, encode, clear};
 
 }  // namespace terminal

@@ -33,6 +33,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/devices.h"
@@ -253,10 +254,11 @@ Answers detect() {
 // it is left to choose or where the pixels are not known; and the colours
 // and character set it takes.
 Graphics choose_mode(const desktop::Settings& settings, int cols, int rows) {
-    const Choice choice = settings.graphics;
+    std::optional<Graphics> asked;
+    if (settings.graphics != nullptr) asked = settings.graphics->graphics;
     // Asked for half blocks, the terminal is not asked: its environment and
     // terminfo alone give its colours.
-    const Answers answers = choice == Choice::blocks ? Answers{} : detect();
+    const Answers answers = asked == Graphics::blocks ? Answers{} : detect();
     const char* term = std::getenv("TERM");
     const Terminfo info = read_terminfo(term, {std::getenv("TERMINFO"), std::getenv("HOME"),
                                                std::getenv("TERMINFO_DIRS")});
@@ -279,8 +281,8 @@ Graphics choose_mode(const desktop::Settings& settings, int cols, int rows) {
     g_sixel_limits = SixelLimits{answers.graphic_width, answers.graphic_height, answers.cterm};
     const bool pixels_known = g_cell_width > 0 && g_cell_height > 0;
     const Graphics graphics = choose_graphics(
-        choice, answers, inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term), pixels_known, cols, rows);
-    g_mode_by_size = choice == Choice::automatic && !answers.cterm && graphics == characters_for(cols, rows);
+        asked, answers, inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term), pixels_known, cols, rows);
+    g_mode_by_size = !asked && !answers.cterm && graphics == characters_for(cols, rows);
     return graphics;
 }
 
@@ -306,7 +308,8 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     }
     if (cols < kMinCols || rows < kMinRows) {
         error = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
-                " cells, too small: bbs-intro needs at least 40 x 12; enlarge it and try again";
+                " cells, too small: bbs-intro needs at least " + std::to_string(kMinCols) + " x " +
+                std::to_string(kMinRows) + "; enlarge it and try again";
         return desktop::Opened::failed;
     }
     if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) {

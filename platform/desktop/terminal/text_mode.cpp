@@ -38,6 +38,6 @@ void clear(std::string&) {}
 
 }  // namespace
 
-extern const Mode kTextMode{Graphics::text, lay_out, encode, clear};
+extern const Mode kTextMode{"text", Graphics::text, lay_out, encode, clear};
 
 }  // namespace terminal

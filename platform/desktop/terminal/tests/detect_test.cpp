@@ -244,37 +244,23 @@ TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
         {"CTerm without 4: text at any size", cterm_no_pixels, false, true, 320, 100, Graphics::text},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_graphics(Choice::automatic, c.answers, c.multiplexer, c.pixels, c.cols, c.rows), c.mode)
+        EXPECT_EQ(choose_graphics(std::nullopt, c.answers, c.multiplexer, c.pixels, c.cols, c.rows), c.mode)
             << c.what;
     }
     // A mode asked for is used whatever the terminal said.
-    EXPECT_EQ(choose_graphics(Choice::sixel, silent, true, false, 80, 24), Graphics::sixel);
-    EXPECT_EQ(choose_graphics(Choice::kitty, silent, true, false, 80, 24), Graphics::kitty);
-    EXPECT_EQ(choose_graphics(Choice::blocks, both, false, true, 80, 24), Graphics::blocks);
-    EXPECT_EQ(choose_graphics(Choice::text, both, false, true, 320, 100), Graphics::text);
+    EXPECT_EQ(choose_graphics(Graphics::sixel, silent, true, false, 80, 24), Graphics::sixel);
+    EXPECT_EQ(choose_graphics(Graphics::kitty, silent, true, false, 80, 24), Graphics::kitty);
+    EXPECT_EQ(choose_graphics(Graphics::blocks, both, false, true, 80, 24), Graphics::blocks);
+    EXPECT_EQ(choose_graphics(Graphics::text, both, false, true, 320, 100), Graphics::text);
 }
 
-TEST(Modes, MultiplexersAndChoices) {
+TEST(Modes, Multiplexers) {
     EXPECT_TRUE(inside_multiplexer("/tmp/tmux-0/default,1,0", nullptr, "xterm"));
     EXPECT_TRUE(inside_multiplexer(nullptr, "1234.pts-0.host", "xterm"));
     EXPECT_TRUE(inside_multiplexer(nullptr, nullptr, "screen-256color"));
     EXPECT_TRUE(inside_multiplexer(nullptr, nullptr, "tmux-256color"));
     EXPECT_FALSE(inside_multiplexer("", "", "xterm-256color"));
     EXPECT_FALSE(inside_multiplexer(nullptr, nullptr, nullptr));
-
-    Choice c = Choice::blocks;
-    EXPECT_TRUE(parse_choice("auto", c));
-    EXPECT_EQ(c, Choice::automatic);
-    EXPECT_TRUE(parse_choice("kitty", c));
-    EXPECT_EQ(c, Choice::kitty);
-    EXPECT_TRUE(parse_choice("sixel", c));
-    EXPECT_EQ(c, Choice::sixel);
-    EXPECT_TRUE(parse_choice("blocks", c));
-    EXPECT_EQ(c, Choice::blocks);
-    EXPECT_TRUE(parse_choice("text", c));
-    EXPECT_EQ(c, Choice::text);
-    EXPECT_FALSE(parse_choice("Sixel", c));
-    EXPECT_FALSE(parse_choice("", c));
 }
 
 }  // namespace

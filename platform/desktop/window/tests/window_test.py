@@ -267,6 +267,11 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(version.returncode, 0)
         self.assertTrue(version.stdout.startswith("bbs-intro "), version.stdout)
         self.assertIn("--rate", help_.stdout)
+        # The modes, the intro's period (1920 frames at 25.175 MHz / (800 x 449))
+        # and the rates, as they are.
+        self.assertIn("--terminal-graphics=auto|kitty|sixel|blocks|text\n", help_.stdout)
+        self.assertIn("periods of 1920 frames\n               (27.4 s) too", help_.stdout)
+        self.assertIn("(1 to 1000); the default is 70.086,", help_.stdout)
         # It names the board that text/board.h holds.
         board_h = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "text", "board.h")
         with open(board_h) as f:
@@ -296,7 +301,8 @@ class CommandLineTest(unittest.TestCase):
             # Taken: it goes on to find no display.
             (["--rate", "5"], no_window), (["--rate=5"], no_window), (["--rate", "70.086"], no_window),
             (["--rate", "display"], no_window),
-            (["--terminal-graphics", "sixel"], no_window), (["--terminal-graphics=blocks"], no_window),
+            *[(["--terminal-graphics", mode], no_window) for mode in ("auto", "kitty", "sixel", "text")],
+            (["--terminal-graphics=blocks"], no_window),
             (["--board", board], no_window), (["--board=" + board], no_window),
             (["-window-id", "0x2a00007"], "cannot open the X display"),
             (["--window-id=0x2a00007"], "cannot open the X display"),
@@ -304,8 +310,10 @@ class CommandLineTest(unittest.TestCase):
             *[(["--rate", rate], "--rate takes frames a second (1 to 1000) or 'display', not '%s'" % rate)
               for rate in ("0x10", "1e3", " 5", "5 ", "+5", "-5", "5.", ".5e1", "Infinity", "NaN", "")],
             (["--rate="], "--rate takes frames a second (1 to 1000) or 'display', not ''"),
-            (["--terminal-graphics", "bogus"], "unknown terminal graphics 'bogus'"),
-            (["--terminal-graphics"], "--terminal-graphics needs a mode"),
+            (["--terminal-graphics", "bogus"],
+             "unknown terminal graphics 'bogus': use auto, kitty, sixel, blocks or text"),
+            (["--terminal-graphics", "Sixel"], "unknown terminal graphics 'Sixel'"),
+            (["--terminal-graphics"], "--terminal-graphics needs a mode: auto, kitty, sixel, blocks or text"),
             (["-window-id"], "-window-id needs a window id"),
             (["--board="], "--board needs a board file"),
             (["--rates=5"], "unknown argument '--rates=5'"),
