@@ -6,8 +6,11 @@
 // frame display_memory() and key_waiting(); at the end read_key(),
 // set_video_mode(0x03) and exit_to_dos(1).
 //
-// Each program links exactly one implementation (DOS BIOS, a desktop window,
-// a terminal, the headless host of the tests, the browser). No result is
+// Each program links exactly one implementation: the DOS program's BIOS and
+// VGA ports, or the shared memory PC (platform/shared/memory_pc.h) behind
+// bbs-intro (a window, a terminal, the screensaver, a door), the browser
+// page, the libretro core, the headless host of the tests and the capture
+// tool, and the benchmarks. No result is
 // tested by the core: a host that cannot provide a service deals with that
 // itself, before or around the intro.
 //

@@ -2,9 +2,12 @@
 //
 // bbs-intro keeps the display memory and the colour table in memory, as the
 // PC did, and hands each finished frame to one device: a window (SDL2), the
-// terminal it was started from, or a window that xscreensaver owns. Each
-// device is one entry of this interface, defined in its own file; main()
-// picks the entries to try, in order, and the first that opens plays:
+// terminal it was started from, a window that xscreensaver owns, or the
+// caller of a bulletin board that runs it as a door. Each device is one
+// entry of this interface, defined in its own file and declared at the end
+// of this one; main() (main.cpp) picks the entries to try, in order (the
+// window, then the terminal where no display opens; the screensaver or the
+// door alone), and the first that opens plays:
 //
 //   name     what messages call it ("window")
 //   open     prepares the device from the command line's settings. ok;

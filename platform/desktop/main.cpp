@@ -1,5 +1,7 @@
 // bbs-intro: the intro full screen in a window, or in the terminal when no
-// display can be opened, or as an xscreensaver module.
+// display can be opened, as an xscreensaver module, or as a door of a
+// bulletin board for its caller. The devices it tries, and their order, are
+// chosen here from the command line (devices.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,8 @@
 // platform/shared/memory_pc.h - a PC in memory, behind the platform functions.
 //
-// Every hosted program (bbs-intro, the page, the headless host, the
-// benchmarks) keeps the PC's state in memory, as the PC kept it in its own
+// Every hosted program (bbs-intro with its window, terminal, screensaver and
+// door; the page; the libretro core; the headless host of the tests and the
+// capture tool; the benchmarks) keeps the PC's state in memory, as the PC kept it in its own
 // chips: the display memory, the colour table, the 8 x 8 font and the
 // keyboard buffer. This file implements the platform functions of
 // platform/platform.h over that state, once for all of them:
