@@ -1,6 +1,7 @@
-"""Waiting for a condition, stopping what a test started, reading the small
-files that programs under test write, and skipping a test whose tools are
-not installed."""
+"""Waiting for a condition, stopping what a test started, finding the
+processes it started in turn, reading the small files that programs under
+test write, and skipping a test whose tools are not installed."""
+import os
 import shutil
 import subprocess
 import sys
@@ -39,6 +40,25 @@ def stop(process, grace=0):
     for pipe in (process.stdin, process.stdout, process.stderr):
         if pipe:
             pipe.close()
+
+
+def descendants(pid):
+    """Every process below pid, read from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
 
 
 def read_text(path):

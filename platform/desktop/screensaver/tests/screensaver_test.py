@@ -29,25 +29,6 @@ from support.headless import FrameMatching, capture, picture_rect  # noqa: E402
 INTRO = CAPTURE = FOREIGN_WINDOW = None
 
 
-def descendants(pid):
-    """Every process below pid, read from /proc."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-            except (OSError, IndexError, ValueError):
-                continue
-            children.setdefault(parent, []).append(int(entry))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
 def running(path):
     """Pids of processes running the program at path."""
     pids = []
@@ -249,7 +230,7 @@ class DaemonTest(FrameMatching, unittest.TestCase):
         self.addCleanup(self.stop_daemon)
 
     def stop_daemon(self):
-        below = descendants(self.daemon.pid)
+        below = processes.descendants(self.daemon.pid)
         processes.stop(self.daemon, grace=10)
         for pid in below:
             try:

@@ -20,7 +20,8 @@ import sys
 import tempfile
 import unittest
 
-from support import headless, processes  # tests/support: what the tests share
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import headless, processes  # noqa: E402  (tests/support: what the tests share)
 
 CAPTURE = None
 
