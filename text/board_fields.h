@@ -13,8 +13,9 @@
 // The page builder (text/pages.cpp) places each field by its row here and
 // stops the build when it puts one elsewhere than its row says. The board
 // file's reader, bbs-intro-board and the DOS program's board table read
-// kBoardFields. A new field is one row here, its entry in text/board.h and
-// its place on a page.
+// kBoardFields; the board file's template (bbs-intro-board new) is written
+// from kBoardFields and kBoardFieldNotes. A new field is one row here, its
+// entry in text/board.h and its place on a page.
 //
 // The records start as text/board.h sets them; a host that reads the content
 // from elsewhere writes a field with set_board_field before intro_start, and
@@ -86,6 +87,27 @@ inline constexpr BoardField kBoardFields[] = {
 inline constexpr int kBoardFieldCount = sizeof kBoardFields / sizeof kBoardFields[0];
 
 constexpr const BoardField& board_field(Field field) { return kBoardFields[static_cast<int>(field)]; }
+
+// What the board file's template says beside some fields: the comment that
+// opens a group of fields, before its first one (its lines split by '\n'),
+// and what the field's record shows right after it, for the person who fills
+// it in. nullptr: nothing.
+struct BoardFieldNote {
+    Field field;
+    const char* heading;
+    const char* then;
+};
+
+inline constexpr BoardFieldNote kBoardFieldNotes[] = {
+    {Field::name, "Page 1: the board, its operators and its nodes.", nullptr},
+    {Field::node_1_number, "Dial-in numbers (555-01xx numbers are reserved for fiction).", nullptr},
+    {Field::world_hq_1,
+     "Page 2: the groups the board serves. Lists are written as they should\n"
+     "appear, blanks and separators included.",
+     nullptr},
+    {Field::world_hq_3, nullptr, "& some others"},
+    {Field::distribution, nullptr, "..."},
+};
 
 namespace board_checks {
 

@@ -13,6 +13,7 @@
 #include "platform/desktop/host.h"
 #include "platform/desktop/terminal/modes.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/plain_text.h"
 #include "platform/shared/frame_clock.h"
 #include "platform/shared/options.h"
 
@@ -79,7 +80,7 @@ constexpr const char* kUsage =
 // One line on standard error; what it quotes from outside (an argument, a
 // path) shows its control characters escaped.
 int fail(const std::string& line) {
-    std::fprintf(stderr, "bbs-intro: %s\n", board_file::plain_text(line).c_str());
+    std::fprintf(stderr, "bbs-intro: %s\n", plain_text::of(line).c_str());
     return 2;
 }
 

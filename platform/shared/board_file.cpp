@@ -23,6 +23,9 @@
 #include <toml++/toml.h>
 
 #include "platform/shared/cp437.h"
+#include "platform/shared/plain_text.h"
+#include "platform/shared/toml_ascii.h"
+#include "platform/shared/utf8.h"
 #include "text/pages.h"
 
 namespace board_file {
@@ -33,206 +36,9 @@ struct Located {
     Problem problem;
 };
 
-std::string hex_code_point(char32_t c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
-    return text;
-}
-
-// Decodes one UTF-8 sequence at s[i]; 0 bytes when it is not valid UTF-8.
-int decode_utf8(std::string_view s, std::size_t i, char32_t& c) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = byte(i);
-    int n = 0;
-    char32_t min = 0;
-    if (b < 0x80) {
-        c = b;
-        return 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        n = 2, c = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3, c = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4, c = b & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (int k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        c = c << 6 | (byte(i + k) & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return n;
-}
-
-// Characters that would break a message's one line or change how a terminal
-// shows it: C0 and C1 controls, DEL, line and paragraph separators, and the
-// invisible marks that reorder or hide text.
-bool unsafe_in_a_line(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
-           (c >= 0xE0000 && c <= 0xE007F);
-}
-
-// The letter of TOML's short escape for `c` (\b \t \n \f \r), or 0.
-char short_escape(char32_t c) {
-    switch (c) {
-        case '\b': return 'b';
-        case '\t': return 't';
-        case '\n': return 'n';
-        case '\f': return 'f';
-        case '\r': return 'r';
-        default: return 0;
-    }
-}
-
-// Text that a refusal quotes (a key, a character, the file's name, what
-// toml++ saw), made safe for one line: each unsafe character as TOML writes
-// it in double quotes (\b \t \n \f \r, otherwise \u001B or \U000E0001), and
-// a byte that is not UTF-8 as \xFF.
-std::string shown(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        const int n = decode_utf8(text, i, c);
-        char escape[16];
-        if (n == 0) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
-            out += escape;
-            ++i;
-            continue;
-        }
-        if (const char short_form = short_escape(c); short_form != 0) {
-            out += '\\';
-            out += short_form;
-        } else if (unsafe_in_a_line(c)) {
-            std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out.append(text.substr(i, static_cast<std::size_t>(n)));
-        }
-        i += static_cast<std::size_t>(n);
-    }
-    return out;
-}
-
 std::string where(const std::string& name, int line, int column) {
-    if (line <= 0) return shown(name) + ": ";
-    return shown(name) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
-}
-
-// The position of the first byte that is not UTF-8, or false.
-bool find_bad_utf8(std::string_view s, int& line, int& column, unsigned& bad) {
-    line = 1, column = 1;
-    for (std::size_t i = 0; i < s.size();) {
-        char32_t c;
-        const int n = decode_utf8(s, i, c);
-        if (n == 0) {
-            bad = static_cast<unsigned char>(s[i]);
-            return true;
-        }
-        i += n;
-        if (c == '\n') {
-            ++line, column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return false;
-}
-
-// toml++ 3.3 asks whether a character outside ASCII is blank in a way that
-// is undefined for most of them (its table ends in "unreachable"). So toml++
-// is given ASCII only: in one-line basic strings such a character becomes
-// its \u escape, in comments a '?', and anywhere else it is refused. Each
-// line's columns map back to the file's own (`columns`, 1-based).
-struct Ascii {
-    std::string text;
-    std::vector<std::vector<int>> columns;  // per line: the file's column of each column
-    int line = 0, column = 0;               // where a refused character stands
-    std::size_t at = 0;                     // its byte
-    bool refused = false;
-    bool escaped = false;                   // refused after a backslash: no escape of TOML's
-};
-
-Ascii to_ascii(std::string_view s) {
-    enum class In { tokens, comment, basic, literal, long_basic, long_literal } in = In::tokens;
-    Ascii a;
-    a.columns.emplace_back();
-    int line = 1, column = 1;
-    const auto emit = [&](std::string_view out) {
-        for (char c : out) {
-            a.text += c;
-            a.columns.back().push_back(column);
-        }
-    };
-    for (std::size_t i = 0; i < s.size();) {
-        const char c = s[i];
-        if (in == In::basic && c == '\\' && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80) {
-            // Its \u escape would come after the backslash and be read as
-            // "\\u...": refuse it here, as toml++ refuses any escape it lacks.
-            a.line = line, a.column = column, a.at = i, a.refused = a.escaped = true;
-            return a;
-        }
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            char32_t cp = 0;
-            const int n = decode_utf8(s, i, cp);  // the file is UTF-8: checked before
-            if (in == In::basic || in == In::comment) {
-                char escape[16];
-                std::snprintf(escape, sizeof escape, cp > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(cp));
-                emit(in == In::basic ? escape : "?");
-                i += n, ++column;
-                continue;
-            }
-            a.line = line, a.column = column, a.at = i, a.refused = true;
-            return a;
-        }
-        std::size_t step = 1;
-        switch (in) {
-            case In::tokens:
-                if (c == '#') in = In::comment;
-                if (c == '"') in = s.substr(i, 3) == R"(""")" ? (step = 3, In::long_basic) : In::basic;
-                if (c == '\'') in = s.substr(i, 3) == "'''" ? (step = 3, In::long_literal) : In::literal;
-                break;
-            case In::comment:
-                if (c == '\n') in = In::tokens;
-                break;
-            case In::basic:
-                if (c == '\\' && i + 1 < s.size() && s[i + 1] != '\n') step = 2;
-                if (c == '"' || c == '\n') in = In::tokens;
-                break;
-            case In::literal:
-                if (c == '\'' || c == '\n') in = In::tokens;
-                break;
-            case In::long_basic:
-                if (c == '\\' && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0x80) step = 2;
-                if (s.substr(i, 3) == R"(""")") in = In::tokens, step = 3;
-                break;
-            case In::long_literal:
-                if (s.substr(i, 3) == "'''") in = In::tokens, step = 3;
-                break;
-        }
-        for (std::size_t k = i; k < i + step && k < s.size(); ++k) {
-            emit(s.substr(k, 1));
-            if (s[k] == '\n') {
-                ++line, column = 1;
-                a.columns.emplace_back();
-            } else {
-                ++column;
-            }
-        }
-        i += step;
-    }
-    return a;
-}
-
-// The file's own column of toml++'s (line, column).
-int file_column(const Ascii& a, std::size_t line, std::size_t column) {
-    if (line < 1 || line > a.columns.size()) return static_cast<int>(column);
-    const std::vector<int>& cols = a.columns[line - 1];
-    if (column >= 1 && column <= cols.size()) return cols[column - 1];
-    return cols.empty() ? static_cast<int>(column) : cols.back() + static_cast<int>(column - cols.size());
+    if (line <= 0) return plain_text::of(name) + ": ";
+    return plain_text::of(name) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
 }
 
 int field_index(std::string_view key) {
@@ -246,19 +52,19 @@ bool take_entry(int f, std::string_view value, Entry& entry, std::string& what) 
     int length = 0;
     for (std::size_t i = 0; i < value.size();) {
         char32_t c = 0;
-        const int n = decode_utf8(value, i, c);
+        const int n = utf8::decode(value, i, c);
         if (n == 0) {
             what = "not UTF-8";
             return false;
         }
         i += n;
         if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-            what = "holds the control character " + hex_code_point(c) + "; only printable characters fit";
+            what = "holds the control character " + plain_text::code_point(c) + "; only printable characters fit";
             return false;
         }
         const std::uint8_t code = cp437::from_unicode(c);
         if (code == 0) {
-            what = "'" + std::string(value.substr(i - n, n)) + "' (" + hex_code_point(c) +
+            what = "'" + std::string(value.substr(i - n, n)) + "' (" + plain_text::code_point(c) +
                    ") is not in code page 437; letters, digits, punctuation and the code page's accented "
                    "letters and symbols fit";
             return false;
@@ -320,7 +126,7 @@ const char* kind_of(mode_t mode) {
 
 // A key as a refusal names it: a field by its name, anything else quoted.
 std::string key_named(const std::string& key) {
-    return field_index(key) >= 0 ? key : "'" + shown(key) + "'";
+    return field_index(key) >= 0 ? key : "'" + plain_text::of(key) + "'";
 }
 
 }  // namespace
@@ -328,7 +134,7 @@ std::string key_named(const std::string& key) {
 std::string too_large(const std::string& name, long long size) {
     const std::string most = std::to_string(kMaxBytes);
     const bool known = size > static_cast<long long>(kMaxBytes);
-    return shown(name) + ": " + (known ? std::to_string(size) : "more than " + most) +
+    return plain_text::of(name) + ": " + (known ? std::to_string(size) : "more than " + most) +
            " bytes; a board file holds at most " + most + " bytes";
 }
 
@@ -345,7 +151,7 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     int line = 0, column = 0;
     unsigned bad = 0;
-    if (find_bad_utf8(bytes, line, column, bad)) {
+    if (utf8::find_bad(bytes, line, column, bad)) {
         char text[96];
         std::snprintf(text, sizeof text, "not UTF-8 (byte 0x%02X): save the file as UTF-8", bad);
         problems.push_back({-1, where(name, line, column) + text});
@@ -354,19 +160,19 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
     const Ascii ascii = to_ascii(bytes);
     if (ascii.refused && ascii.escaped) {
         char32_t c = 0;
-        const int n = decode_utf8(bytes, ascii.at + 1, c);
+        const int n = utf8::decode(bytes, ascii.at + 1, c);
         problems.push_back({-1, where(name, ascii.line, ascii.column) + "'\\" +
-                                    shown(bytes.substr(ascii.at + 1, static_cast<std::size_t>(n))) +
+                                    plain_text::of(bytes.substr(ascii.at + 1, static_cast<std::size_t>(n))) +
                                     "' is not an escape: in double quotes a backslash starts one of \\b \\t \\n \\f "
                                     "\\r \\\" \\\\ \\uXXXX \\UXXXXXXXX; write \\\\ for a backslash itself"});
         return false;
     }
     if (ascii.refused) {
         char32_t c = 0;
-        const int n = decode_utf8(bytes, ascii.at, c);
+        const int n = utf8::decode(bytes, ascii.at, c);
         problems.push_back({-1, where(name, ascii.line, ascii.column) + "'" +
-                                    shown(bytes.substr(ascii.at, static_cast<std::size_t>(n))) + "' (" +
-                                    hex_code_point(c) +
+                                    plain_text::of(bytes.substr(ascii.at, static_cast<std::size_t>(n))) + "' (" +
+                                    plain_text::code_point(c) +
                                     ") outside double quotes: write each entry in double quotes, on one line"});
         return false;
     }
@@ -380,7 +186,7 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
             key_given_twice(ascii, l, c, key)) {
             problems.push_back({-1, at + key_named(key) + ": given twice; each field may appear once"});
         } else {
-            problems.push_back({-1, at + "not TOML: " + shown(e.description())});
+            problems.push_back({-1, at + "not TOML: " + plain_text::of(e.description())});
         }
         return false;
     }
@@ -390,7 +196,7 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
         const auto& at = f < 0 ? key.source().begin : node.source().begin;
         const int l = static_cast<int>(at.line), c = file_column(ascii, at.line, at.column);
         if (f < 0) {
-            found.push_back({l, c, {-1, where(name, l, c) + "unknown field '" + shown(key.str()) +
+            found.push_back({l, c, {-1, where(name, l, c) + "unknown field '" + plain_text::of(key.str()) +
                                             "': bbs-intro-board new writes a file with every field"}});
             continue;
         }
@@ -418,7 +224,7 @@ bool read_file(const std::string& path, Board& board, std::vector<Problem>& prob
     board = Board{};
     problems.clear();
     const auto cannot = [&](const std::string& why) {
-        problems.push_back({-1, shown(path) + ": cannot read it: " + why});
+        problems.push_back({-1, plain_text::of(path) + ": cannot read it: " + why});
         return false;
     };
     // Opened without waiting, so that a FIFO (which would wait for a writer)
@@ -486,50 +292,6 @@ std::string to_utf8(const std::uint8_t* codes, int length) {
     for (int i = 0; i < length; ++i) {
         char bytes[4];
         out.append(bytes, static_cast<std::size_t>(cp437::put_utf8(cp437::to_unicode(codes[i]), bytes)));
-    }
-    return out;
-}
-
-std::string plain_text(std::string_view text) { return shown(text); }
-
-std::string template_text() {
-    // Comments that open a group of fields, by the key of its first field.
-    struct Heading {
-        const char* key;
-        const char* text;
-    };
-    static constexpr Heading kHeadings[] = {
-        {"name", "# Page 1: the board, its operators and its nodes.\n"},
-        {"node_1_number", "\n# Dial-in numbers (555-01xx numbers are reserved for fiction).\n"},
-        {"world_hq_1",
-         "\n# Page 2: the groups the board serves. Lists are written as they should\n"
-         "# appear, blanks and separators included.\n"},
-    };
-    std::string out =
-        "# The board's content, for bbs-intro --board, bbs-intro-capture --board\n"
-        "# and bbs-intro-board com. Each field holds at most the characters given\n"
-        "# beside it; a shorter entry is filled with blanks (the name is centred).\n"
-        "# A field left out keeps the entry shown here. Write in UTF-8: letters,\n"
-        "# digits, punctuation, and the accented letters, box drawing and symbols\n"
-        "# of the PC's code page 437 fit. Names, handles and groups read best in\n"
-        "# upper case. bbs-intro-board check shows both pages as they will stand.\n\n";
-    for (int f = 0; f < intro::kBoardFieldCount; ++f) {
-        const intro::BoardField& field = intro::kBoardFields[f];
-        for (const Heading& h : kHeadings) {
-            if (std::strcmp(h.key, field.key) == 0) out += h.text;
-        }
-        const std::string entry = default_entry(f);
-        std::string quoted;
-        for (char c : to_utf8(reinterpret_cast<const std::uint8_t*>(entry.data()), static_cast<int>(entry.size()))) {
-            if (c == '"' || c == '\\') quoted += '\\';
-            quoted += c;
-        }
-        std::string line = std::string(field.key) + " = \"" + quoted + "\"";
-        if (line.size() < 56) line.append(56 - line.size(), ' ');
-        out += line + " # at most " + std::to_string(field.width);
-        if (std::strcmp(field.key, "world_hq_3") == 0) out += ", then \"& some others\"";
-        if (std::strcmp(field.key, "distribution") == 0) out += ", then \"...\"";
-        out += '\n';
     }
     return out;
 }

@@ -12,7 +12,11 @@
 //   have. read_file also refuses a file that is not a regular one (a FIFO,
 //   a folder, a device) without waiting on it. What a line quotes (a key, a
 //   character, the file's name) shows its control characters as TOML escapes
-//   them (\n, \u001B), so that the line stays one line and plain.
+//   them (\n, \u001B), so that the line stays one line and plain
+//   (plain_text.h).
+// The reader's parts: UTF-8 (utf8.h), the pass that gives toml++ ASCII
+// alone (toml_ascii.h), the reader (board_file.cpp) and the template
+// (board_template.cpp).
 // The hosts and bbs-intro-board share it; load() is what a host calls
 // before intro_start.
 #pragma once
@@ -74,13 +78,8 @@ std::string entry_utf8(intro::Field field);
 // The entry in UTF-8.
 std::string to_utf8(const std::uint8_t* codes, int length);
 
-// `text` made safe for one line of a message: its control characters (and
-// the marks that reorder text) as TOML escapes them, a byte that is not
-// UTF-8 as \xFF. For whatever a message quotes from outside: a path, an
-// argument.
-std::string plain_text(std::string_view text);
-
-// A commented board file holding the program's own board: where to start.
+// A commented board file holding the program's own board: where to start
+// (board_template.cpp).
 std::string template_text();
 
 }  // namespace board_file

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/shared/board_file.h"
+#include "platform/shared/plain_text.h"
 #include "platform/shared/options.h"
 #include "text/pages.h"
 #include "tools/board/com_image.h"
@@ -46,7 +47,7 @@ constexpr const char* kUsage =
 // One line on standard error; whatever it quotes from outside (a path, an
 // argument) shows its control characters escaped.
 [[noreturn]] void fail(int status, const std::string& line) {
-    std::fprintf(stderr, "bbs-intro-board: %s\n", board_file::plain_text(line).c_str());
+    std::fprintf(stderr, "bbs-intro-board: %s\n", plain_text::of(line).c_str());
     std::exit(status);
 }
 
@@ -84,7 +85,7 @@ int command_new(const std::string& path) {
     if (::lstat(path.c_str(), &st) == 0) fail(1, path + " exists already: give a new name, or remove it first");
     const std::string text = board_file::template_text();
     write_whole(path, text.data(), text.size());
-    const std::string shown = board_file::plain_text(path);
+    const std::string shown = plain_text::of(path);
     std::printf("bbs-intro-board: wrote %s; edit it, then: bbs-intro-board check %s\n", shown.c_str(), shown.c_str());
     return 0;
 }
@@ -122,7 +123,7 @@ int command_check(const std::string& path) {
     if (!fits && std::any_of(problems.begin(), problems.end(), [](const auto& p) { return p.field < 0; })) {
         return 2;
     }
-    std::printf("%s: %s\n", board_file::plain_text(path).c_str(), fits ? "every field fits" : "some fields do not fit");
+    std::printf("%s: %s\n", plain_text::of(path).c_str(), fits ? "every field fits" : "some fields do not fit");
     for (int f = 0; f < intro::kBoardFieldCount; ++f) {
         const intro::BoardField& field = intro::kBoardFields[f];
         const auto problem = std::find_if(problems.begin(), problems.end(), [&](const auto& p) { return p.field == f; });
@@ -204,8 +205,8 @@ int command_com(const std::string& path, const std::string& out_path, std::strin
     std::string error;
     if (!board_tool::fill_com(image, template_path, board, out, error)) fail(2, error);
     write_whole(out_path, out.data(), out.size());
-    std::printf("bbs-intro-board: wrote %s (%zu bytes), the intro of %s\n", board_file::plain_text(out_path).c_str(),
-                out.size(), board_file::plain_text(path).c_str());
+    std::printf("bbs-intro-board: wrote %s (%zu bytes), the intro of %s\n", plain_text::of(out_path).c_str(),
+                out.size(), plain_text::of(path).c_str());
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "driver/intro.h"
 #include "platform/headless/headless.h"
 #include "platform/shared/board_file.h"
+#include "platform/shared/plain_text.h"
 #include "platform/shared/options.h"
 #include "platform/shared/signals.h"
 #include "tools/capture/sink.h"
@@ -69,7 +70,7 @@ constexpr unsigned long kMaxCount = 100000000;
 constexpr unsigned long kMaxScale = 4;
 
 [[noreturn]] void usage_error(const std::string& problem) {
-    std::fprintf(stderr, "bbs-intro-capture: %s (try --help)\n", board_file::plain_text(problem).c_str());
+    std::fprintf(stderr, "bbs-intro-capture: %s (try --help)\n", plain_text::of(problem).c_str());
     std::exit(2);
 }
 
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
     }
     if (!written) {
         sink->abandon();
-        std::fprintf(stderr, "bbs-intro-capture: %s\n", board_file::plain_text(sink->error()).c_str());
+        std::fprintf(stderr, "bbs-intro-capture: %s\n", plain_text::of(sink->error()).c_str());
         return 1;
     }
     return 0;

@@ -31,6 +31,7 @@
 #include "platform/desktop/door/link.h"
 #include "platform/desktop/terminal/keys.h"
 #include "platform/shared/memory_pc.h"
+#include "platform/shared/plain_text.h"
 #include "platform/shared/signals.h"
 
 namespace door {
@@ -198,7 +199,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     const DropFile& drop = parsed.file;
     if (drop.link == Link::socket) {
         if (!open_socket(drop.socket)) {
-            return refuse(error, escaped(request.drop_file) + ": handle " + std::to_string(drop.socket) +
+            return refuse(error, plain_text::of(request.drop_file) + ": handle " + std::to_string(drop.socket) +
                                      " is not an open socket: the board must start the door with the caller's "
                                      "socket inherited");
         }

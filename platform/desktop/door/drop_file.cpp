@@ -11,8 +11,14 @@
 #include <optional>
 #include <vector>
 
+#include "platform/shared/plain_text.h"
+#include "platform/shared/utf8.h"
+
 namespace door {
 namespace {
+
+// A value from the file as a refusal quotes it.
+std::string quoted(std::string_view text) { return plain_text::of(text, kQuotedBytes); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -108,39 +114,6 @@ std::optional<std::int64_t> utc_time(std::string_view s) {
            hour * 3600 + minute * 60 + second;
 }
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int more = 0;
-        char32_t cp = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            more = 1, cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2, cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3, cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(more) >= s.size()) return false;
-        for (int k = 1; k <= more; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    return true;
-}
-
 // The alias as the notice may show it: printable bytes only (control
 // characters and DEL dropped), spaces at the ends trimmed.
 std::string printable(std::string_view s) {
@@ -184,7 +157,7 @@ public:
         // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on a
         // literal + a temporary string in optimised, fortified builds.
         std::string what = "\"";
-        what += escaped(first);
+        what += quoted(first);
         what += "\" does not begin a DOOR32.SYS, DOOR.SYS, DORINFO1.DEF or BBSDEV.DRP";
         return fail_at(1, what);
     }
@@ -194,7 +167,7 @@ private:
 
     ParseResult fail(const std::string& what) const {
         ParseResult r;
-        r.error = escaped(path_, 200) + ": " + what;
+        r.error = plain_text::of(path_, kQuotedPathBytes) + ": " + what;
         return r;
     }
 
@@ -216,7 +189,7 @@ private:
             out = *v;
             return true;
         }
-        error = "line " + std::to_string(n) + ": " + what + " \"" + escaped(line(n)) + "\" is not a number from " +
+        error = "line " + std::to_string(n) + ": " + what + " \"" + quoted(line(n)) + "\" is not a number from " +
                 std::to_string(low) + " to " + std::to_string(high);
         return false;
     }
@@ -272,7 +245,7 @@ private:
         } else if (equal_ignoring_case(mode, "NG") || equal_ignoring_case(mode, "7E")) {
             file_.emulation = Emulation::ascii;
         } else {
-            return fail_at(20, "the graphics mode \"" + escaped(mode) + "\" is none of GR, NG, 7E, RIP");
+            return fail_at(20, "the graphics mode \"" + quoted(mode) + "\" is none of GR, NG, 7E, RIP");
         }
         file_.node = static_cast<int>(node);
         file_.minutes_left = static_cast<int>(minutes);
@@ -303,7 +276,7 @@ private:
             out = v == "Y";
             return true;
         }
-        error = "line " + std::to_string(n) + ": " + what + " \"" + escaped(v) + "\" is neither Y nor N";
+        error = "line " + std::to_string(n) + ": " + what + " \"" + quoted(v) + "\" is neither Y nor N";
         return false;
     }
 
@@ -314,14 +287,14 @@ private:
         const std::size_t dot = version.find('.');
         if (!integer(version.substr(0, dot), 0, 1000) || !integer(version.substr(dot + 1), 0, 1000000) ||
             version.front() == '-' || version[dot + 1] == '-') {
-            return fail_at(1, "the version \"" + escaped(version) + "\" is not MAJOR.MINOR");
+            return fail_at(1, "the version \"" + quoted(version) + "\" is not MAJOR.MINOR");
         }
         if (*integer(version.substr(0, dot), 0, 1000) != 1) {
-            return fail_at(1, "version " + escaped(version) + " is not a 1.x file, the only kind this door reads");
+            return fail_at(1, "version " + quoted(version) + " is not a 1.x file, the only kind this door reads");
         }
         if (!has_lines(19, error)) return done(error);
         for (std::size_t n = 1; n <= lines_.size(); ++n) {
-            if (!valid_utf8(line(n))) return fail_at(n, "is not UTF-8");
+            if (!utf8::valid(line(n))) return fail_at(n, "is not UTF-8");
             if (line(n).find('\r') != std::string_view::npos) return fail_at(n, "holds a CR that ends no line");
         }
 
@@ -329,7 +302,7 @@ private:
         if (type == "local" || type == "stdio") {
             if (!parameter.empty()) {
                 return fail_at(3, "communications type " + std::string(type) + " takes no parameter, and has \"" +
-                                      escaped(parameter) + "\"");
+                                      quoted(parameter) + "\"");
             }
         } else if (type == "socket") {
             long long fd = 0;
@@ -340,7 +313,7 @@ private:
             return fail_at(2, "communications type " + std::string(type) +
                                   " is a serial line, which this door cannot drive: run it on stdio");
         } else {
-            return fail_at(2, "the communications type \"" + escaped(type) + "\" is none of local, stdio, socket");
+            return fail_at(2, "the communications type \"" + quoted(type) + "\" is none of local, stdio, socket");
         }
 
         long long columns = 0, rows = 0, node = 0;
@@ -358,7 +331,7 @@ private:
 
         if (!line(11).empty()) {
             const auto at = utc_time(line(11));
-            if (!at) return fail_at(11, "the time of logoff \"" + escaped(line(11)) + "\" is not YYYY-MM-DDTHH:MM:SSZ");
+            if (!at) return fail_at(11, "the time of logoff \"" + quoted(line(11)) + "\" is not YYYY-MM-DDTHH:MM:SSZ");
             file_.logoff_at = *at;
         }
 
@@ -396,31 +369,13 @@ const char* format_name(Format format) {
     return "drop file";
 }
 
-std::string escaped(std::string_view text, std::size_t limit) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b == '\\') {
-            out += "\\\\";
-        } else if (b >= 0x20 && b < 0x7F) {
-            out += static_cast<char>(b);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
-    if (text.size() > limit) out += "...";
-    return out;
-}
-
 ParseResult parse_drop_file(std::string_view bytes, std::string_view path) {
     return Parser(bytes, path).run(bytes);
 }
 
 ReadResult read_drop_file(const char* path) {
     ReadResult r;
-    const std::string name = escaped(path, 200);
+    const std::string name = plain_text::of(path, kQuotedPathBytes);
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         r.error = name + ": " + std::strerror(errno);

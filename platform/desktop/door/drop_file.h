@@ -96,9 +96,8 @@ ReadResult read_drop_file(const char* path);
 // read_drop_file, then parse_drop_file.
 ParseResult load_drop_file(const char* path);
 
-// `text` with control characters, DEL and bytes that are not printable
-// ASCII written as \xNN, and a backslash as \\, cut to `limit` input bytes
-// (an ellipsis says so): safe to put in a one-line message.
-std::string escaped(std::string_view text, std::size_t limit = 60);
+// How much of a line a refusal quotes (plain_text.h), and of the file's path.
+inline constexpr std::size_t kQuotedBytes = 60;
+inline constexpr std::size_t kQuotedPathBytes = 200;
 
 }  // namespace door

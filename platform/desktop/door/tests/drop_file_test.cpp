@@ -175,7 +175,7 @@ TEST(DropFile, RefusesBadFilesInOneLineNamingTheLine) {
         {"DOOR32.SYS, minutes left not a number", file_of(kDoor32, {{9, "lots"}}), "line 9: the minutes left"},
         {"DOOR32.SYS, negative minutes", file_of(kDoor32, {{9, "-5"}}), "line 9: the minutes left"},
         {"DOOR32.SYS, control characters are escaped", file_of(kDoor32, {{2, "\x1b[2J\x07"}}),
-         "line 2: the comm handle \"\\x1B[2J\\x07\""},
+         "line 2: the comm handle \"\\u001B[2J\\u0007\""},
         {"DOOR.SYS, 30 lines", file_of(std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 30)),
          "has 30 lines, and a DOOR.SYS has 31"},
         {"DOOR.SYS, an unknown graphics mode", file_of(kDoorSys52, {{20, "HI"}}),
@@ -216,7 +216,7 @@ TEST(DropFile, RefusesBadFilesInOneLineNamingTheLine) {
         const ParseResult r = parse_drop_file(c.bytes, "/bbs/node\x1b" "1/drop");
         ASSERT_FALSE(r.ok);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
-        EXPECT_EQ(r.error.rfind("/bbs/node\\x1B1/drop: ", 0), 0u) << r.error;
+        EXPECT_EQ(r.error.rfind("/bbs/node\\u001B1/drop: ", 0), 0u) << r.error;
         for (char ch : r.error) {
             EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x7f)
                 << "a raw control or high byte in: " << r.error;
