@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0
@@ -120,8 +123,28 @@ const char* kind_of(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISCHR(mode)) return "a character device";
     if (S_ISBLK(mode)) return "a block device";
+#ifdef S_ISSOCK
     if (S_ISSOCK(mode)) return "a socket";
+#endif
     return "not a regular file";
+}
+
+// Opens `path` (UTF-8) to read it, without waiting; -1 and errno on failure.
+int open_to_read(const std::string& path) {
+#ifdef _WIN32
+    // Windows names files in UTF-16; a pipe or a device opens without waiting.
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                                      nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    if (n <= 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                                      wide.data(), n) != n) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
 }
 
 // A key as a refusal names it: a field by its name, anything else quoted.
@@ -229,7 +252,7 @@ bool read_file(const std::string& path, Board& board, std::vector<Problem>& prob
     };
     // Opened without waiting, so that a FIFO (which would wait for a writer)
     // or a device is refused by what it is, before anything is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_to_read(path);
     if (fd < 0) return cannot(std::strerror(errno));
     struct Closer {
         int fd;

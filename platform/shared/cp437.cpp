@@ -1,6 +1,10 @@
 #include "platform/shared/cp437.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cstddef>
 
@@ -24,15 +28,23 @@ struct Chart {
 
 // All 256 codes through iconv in one conversion, then the symbols over the
 // controls. "CP437" is the name that glibc and musl (the browser's C library)
-// both know. Without the converter the codes from 128 on read as U+FFFD.
+// both know; Windows has the code page itself, as code page 437. Without the
+// converter the codes from 128 on read as U+FFFD.
 Chart make_chart() {
     Chart chart{};
     for (int code = 128; code < 256; ++code) chart.unicode[code] = 0xFFFD;
     for (int code = 32; code < 127; ++code) chart.unicode[code] = static_cast<char32_t>(code);
+    char codes[256];
+    for (int code = 0; code < 256; ++code) codes[code] = static_cast<char>(code);
+#ifdef _WIN32
+    // Every code of the page is below U+10000: one UTF-16 unit each.
+    wchar_t out[256];
+    if (MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, codes, 256, out, 256) == 256) {
+        for (int code = 32; code < 256; ++code) chart.unicode[code] = static_cast<char32_t>(out[code]);
+    }
+#else
     const iconv_t cd = iconv_open(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "UTF-32LE" : "UTF-32BE", "CP437");
     if (cd != reinterpret_cast<iconv_t>(-1)) {
-        char codes[256];
-        for (int code = 0; code < 256; ++code) codes[code] = static_cast<char>(code);
         char32_t out[256];
         char* in = codes;
         std::size_t in_left = sizeof codes;
@@ -43,6 +55,7 @@ Chart make_chart() {
         }
         iconv_close(cd);
     }
+#endif
     for (int code = 0; code < 32; ++code) chart.unicode[code] = kSymbols[code];
     chart.unicode[127] = kHouse;
     return chart;

@@ -4,10 +4,10 @@
 // the PC's symbols (smileys, card suits, arrows, the house), 32 to 126 are
 // ASCII, 128 to 255 the accented letters, box drawing, Greek and maths.
 //
-// The C library's iconv gives the code page; only the symbols of codes 1 to
-// 31 and 127, which iconv reads as control codes, are kept by hand. Where the
-// C library has no converter for it, codes 128 to 255 read as U+FFFD and no
-// character maps to them.
+// The C library's iconv (on Windows, the system's code page 437) gives the
+// code page; only the symbols of codes 1 to 31 and 127, which iconv reads as
+// control codes, are kept by hand. Where the C library has no converter for
+// it, codes 128 to 255 read as U+FFFD and no character maps to them.
 #pragma once
 
 #include <cstdint>
