@@ -348,7 +348,7 @@ constexpr const char* kUsage =
 
 int main() {
     const std::vector<std::string> args = win::arguments();
-    if (args.size() <= 1) return run_settings(GetForegroundWindow());
+    if (args.size() <= 1) return run_settings(nullptr);
     const std::string& first = args[1];
     const bool more = args.size() > 2;
     if (args.size() > 3 || first.size() < 2 || (first[0] != '/' && first[0] != '-') ||
@@ -374,7 +374,7 @@ int main() {
                     return fail("/c takes the number of the window that owns the dialog, as /c:1234");
                 }
             }
-            return run_settings(window != nullptr ? window : GetForegroundWindow());
+            return run_settings(window);
         case 'a':  // the password of Windows 95's screensavers: none here
             return 0;
         case '?': case 'h':
