@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "Shows the %s BBS intro full screen until a key is pressed.\n"
     "\n"
     "  --window      play in a resizable 960 x 720 window instead of full screen\n"
-    "  --board FILE  show the board of FILE (a board file, see docs/board.md)\n"
+    "  --board FILE  show the board of FILE: a TOML file of the board's fields\n"
+    "                (UTF-8), such as name = \"MY BOARD\"\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -64,7 +65,7 @@ int main() {
             board_given = true;
             std::string error;
             if (value == nullptr || *value == 0) error = "--board needs a board file (try --help)";
-            else if (!board_file::load(value, error)) error += " (see bbs-intro-board check)";
+            else board_file::load(value, error);
             if (!error.empty()) return fail(error);
         } else {
             return fail("unknown argument '" + arg + "' (try --help)");

@@ -206,6 +206,17 @@ class ExeTest(WineTest):
                 self.assertEqual(status, 2, err)
                 self.assertRegex(err, r"\Abbs-intro: [^\n]*" + re.escape(line) + r"[^\n]*\n\Z")
 
+    def test_without_a_console_a_refusal_is_a_message_box(self):
+        # Started the way Explorer starts it: no standard handles, no console.
+        process = subprocess.Popen(["wine", "start", "/wait", "/unix", self.exe, "--fast"], env=self.wine.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(processes.stop, process)
+        box = self.wine.wait_for_window(process, "bbs-intro")
+        self.assertTrue(running_after(process, 0.3), "ended before the message box was closed")
+        self.wine.key(box, "Return")
+        self.assertEqual(wait(process), 2)
+        self.assertEqual(process.stdout.read() + process.stderr.read(), b"")
+
 
 class ScrTest(WineTest):
     def test_full_screen_shows_an_intro_screen_and_ends_with_a_key_or_the_mouse(self):
