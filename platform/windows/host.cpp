@@ -1,17 +1,14 @@
-// The frame loop of bbs-intro.exe and bbs-intro.scr, and the hooks of their
-// memory PC: the frame just presented goes to the device if the frame clock
-// says it is to be shown; between frames the thread sleeps on a waitable
+// The frame loop of bbs-intro.exe and bbs-intro.scr: the shared paced loop
+// (platform/shared/paced_loop.h) over a Win32 device, timed by
+// QueryPerformanceCounter; between frames the thread sleeps on a waitable
 // timer and wakes for window messages, so that a key ends the intro at once.
 #include "platform/windows/host.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <cstdlib>
-
-#include "driver/intro.h"
 #include "platform/shared/frame_clock.h"
-#include "platform/shared/memory_pc.h"
+#include "platform/shared/paced_loop.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -20,8 +17,6 @@
 namespace win {
 namespace {
 
-const Device* g_device = nullptr;
-frame_clock::FrameClock g_clock;
 HANDLE g_timer = nullptr;
 double g_tick = 0;  // seconds per performance-counter count
 
@@ -43,30 +38,15 @@ void start_clock() {
     }
 }
 
-// The frame just presented: shown if it is to be shown.
-void show_if_due() {
-    const std::uint64_t done = memory_pc::frames_presented();
-    const double now = seconds_now();
-    if (done == 1) g_clock.start(now);
-    if (!g_clock.to_show(now, done)) return;
-    g_device->show(memory_pc::display(), memory_pc::colours());
-    g_clock.shown(seconds_now());
-}
-
-// Waits until `when`, or until a keystroke waits, taking window messages.
-void wait_until(double when) {
-    for (;;) {
-        const double now = seconds_now();
-        if (now >= when || g_device->key_waiting()) return;
-        DWORD timeout = 20;  // without a timer: a look at the keyboard every 20 ms
-        if (g_timer != nullptr) {
-            LARGE_INTEGER due;
-            due.QuadPart = -static_cast<LONGLONG>((when - now) * 1e7) - 1;  // relative, in 100 ns
-            if (SetWaitableTimer(g_timer, &due, 0, nullptr, nullptr, FALSE)) timeout = INFINITE;
-        }
-        MsgWaitForMultipleObjectsEx(g_timer != nullptr ? 1 : 0, &g_timer, timeout, QS_ALLINPUT,
-                                    MWMO_INPUTAVAILABLE);
+// Sleeps until the timer runs out or a window message comes.
+void sleep(double seconds) {
+    DWORD timeout = 20;  // without a timer: a look at the keyboard every 20 ms
+    if (g_timer != nullptr) {
+        LARGE_INTEGER due;
+        due.QuadPart = -static_cast<LONGLONG>(seconds * 1e7) - 1;  // relative, in 100 ns
+        if (SetWaitableTimer(g_timer, &due, 0, nullptr, nullptr, FALSE)) timeout = INFINITE;
     }
+    MsgWaitForMultipleObjectsEx(g_timer != nullptr ? 1 : 0, &g_timer, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 }  // namespace
@@ -81,32 +61,11 @@ void pump_messages() {
 }
 
 void play(const Device& device) {
-    g_device = &device;
     start_clock();
-    intro::intro_start();
-    while (!intro::intro_frame()) {
-        wait_until(g_clock.due_time(memory_pc::frames_presented() + 1));
-    }
-    intro::intro_finish();
+    static paced_loop::Host host;
+    host = {device.show, device.key_waiting, device.read_key, device.close, device.end_status,
+            seconds_now, sleep, frame_clock::kModeRate};
+    paced_loop::play(host);
 }
 
 }  // namespace win
-
-namespace memory_pc {
-
-void show_frame_and_poll() {
-    win::show_if_due();
-    const bool waiting = win::g_device->key_waiting();
-    // The device holds its keystrokes until one is read; the buffer mirrors
-    // whether one waits.
-    if (waiting && keys_buffered() == 0) press_key();
-}
-
-void on_read_key() { win::g_device->read_key(); }
-
-void on_exit(std::uint8_t code) {
-    win::g_device->close();
-    std::exit(code == 1 ? win::g_device->end_status : code);
-}
-
-}  // namespace memory_pc

@@ -7,7 +7,7 @@
 // belong to the thread that calls play(); their messages are handled
 // whenever the loop looks at the keyboard and while it waits.
 //
-// Frames are paced by the shared frame clock (platform/shared/frame_clock.h)
+// Frames are paced by the shared paced loop (platform/shared/paced_loop.h)
 // at the PC mode's 70.086 Hz: times come from QueryPerformanceCounter, and
 // between frames the loop sleeps on a high-resolution waitable timer (where
 // the system has one; else an ordinary one, with the system's timer at 1 ms)
