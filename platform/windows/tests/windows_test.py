@@ -206,6 +206,17 @@ class ExeTest(WineTest):
                 self.assertEqual(status, 2, err)
                 self.assertRegex(err, r"\Abbs-intro: [^\n]*" + re.escape(line) + r"[^\n]*\n\Z")
 
+    def test_code_page_437_is_the_one_of_the_other_builds(self):
+        # Windows gives the code page itself (no iconv): the same characters
+        # as Python's cp437 codec, and the PC's symbols for 1..31 and 127.
+        status, out, _ = self.wine.run(os.path.join(BUILD, "tests", "cp437_chart.exe"))
+        self.assertEqual(status, 0)
+        chart = {int(code, 16): int(point[2:], 16) for code, point in (line.split() for line in out.splitlines())}
+        self.assertEqual(len(chart), 255)
+        for code in list(range(32, 127)) + list(range(128, 256)):
+            self.assertEqual(chr(chart[code]), bytes([code]).decode("cp437"), "code %02X" % code)
+        self.assertEqual((chart[1], chart[3], chart[127]), (0x263A, 0x2665, 0x2302))
+
     def test_without_a_console_a_refusal_is_a_message_box(self):
         # Started the way Explorer starts it: no standard handles, no console.
         process = subprocess.Popen(["wine", "start", "/wait", "/unix", self.exe, "--fast"], env=self.wine.env,
