@@ -39,10 +39,10 @@ FIRST_START = 120
 class Wine:
     """A Wine prefix of its own in a temporary folder, on an Xvfb of its own."""
 
-    def __init__(self, size="1280x800"):
+    def __init__(self, size="1280x800", *options):
         self.folder = tempfile.mkdtemp(prefix="bbs-intro-wine-")
         try:
-            self.display = xvfb.Display(size)
+            self.display = xvfb.Display(size, *options)
         except Exception:
             shutil.rmtree(self.folder, ignore_errors=True)
             raise
@@ -255,6 +255,26 @@ class ScrTest(WineTest):
         self.addCleanup(self.wine.run, "reg", "delete", key, "/f")
         process, window = self.start(self.scr, "/s", name="NIGHTOWL")
         self.wine.key(window, "a")
+        self.assertEqual(wait(process), 0)
+
+    def test_full_screen_covers_every_monitor(self):
+        # Two monitors: Xvfb's two screens as Xinerama heads (Wine reads
+        # those rather than XRandR's one output), both at the origin.
+        wine = Wine("800x600", "-screen", "1", "640x480x24", "+xinerama")
+        self.addCleanup(wine.close)
+        status, _, err = wine.run("reg", "add", r"HKEY_CURRENT_USER\Software\Wine\X11 Driver", "/v", "UseXRandR",
+                                  "/d", "N", "/f")
+        self.assertEqual(status, 0, err)
+        process = wine.start(self.scr, "/s")
+        self.addCleanup(processes.stop, process)
+        wine.wait_for_window(process, board_name())
+        sizes = sorted(wine.display.run("xdotool", "getwindowgeometry", window).stdout.split()[-1]
+                       for window in wine.windows(board_name()))
+        self.assertEqual(sizes, ["640x480", "800x600"])
+        top = wine.windows(board_name())[-1]
+        self.assertEqual(wine.display.run("xdotool", "getwindowgeometry", top).stdout.split()[-1], "640x480")
+        self.assert_shows_a_frame(*wine.display.screenshot(top))
+        wine.key(top, "a")
         self.assertEqual(wait(process), 0)
 
     def test_preview_is_a_child_of_the_box_and_ends_when_the_box_closes(self):
