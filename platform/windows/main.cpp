@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/shared/board_file.h"
+#include "platform/shared/plain_text.h"
 #include "platform/shared/options.h"
 #include "platform/windows/console.h"
 #include "platform/windows/window.h"
@@ -31,7 +32,7 @@ constexpr const char* kUsage =
     "2 when it cannot start.\n";
 
 int fail(const std::string& line) {
-    win::say(win::Stream::error, "bbs-intro: " + board_file::plain_text(line) + "\n");
+    win::say(win::Stream::error, "bbs-intro: " + plain_text::of(line) + "\n");
     return 2;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/shared/board_file.h"
+#include "platform/shared/plain_text.h"
 #include "platform/windows/console.h"
 #include "platform/windows/host.h"
 #include "platform/windows/picture.h"
@@ -37,7 +38,7 @@ constexpr int kMouseSlack = 4;
 constexpr DWORD kMaxPath = 32767;
 
 int fail(const std::string& line) {
-    win::say(win::Stream::error, "bbs-intro.scr: " + board_file::plain_text(line) + "\n");
+    win::say(win::Stream::error, "bbs-intro.scr: " + plain_text::of(line) + "\n");
     return 2;
 }
 
@@ -245,7 +246,7 @@ bool check(HWND dialog, const std::wstring& path, board_file::Board& board) {
     std::vector<board_file::Problem> problems;
     if (board_file::read_file(win::narrow(path), board, problems)) return true;
     const std::string line = problems.empty() ? "cannot read it" : problems.front().line;
-    MessageBoxW(dialog, win::wide(board_file::plain_text(line)).c_str(), L"bbs-intro", MB_OK | MB_ICONERROR);
+    MessageBoxW(dialog, win::wide(plain_text::of(line)).c_str(), L"bbs-intro", MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -278,7 +279,7 @@ INT_PTR CALLBACK settings(HWND dialog, UINT message, WPARAM w, LPARAM) {
             if (!g_chosen.empty() && !good) {
                 SetDlgItemTextW(dialog, IDC_BOARD_NAME,
                                 win::wide("Refused, the program's own board is shown: " +
-                                          board_file::plain_text(problems.empty() ? "" : problems.front().line))
+                                          plain_text::of(problems.empty() ? "" : problems.front().line))
                                     .c_str());
             }
             return TRUE;
