@@ -8,6 +8,12 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+# The target's binutils (binutils-aarch64-linux-gnu), not the host's: strip
+# above all, which the package runs.
+foreach(tool AR RANLIB NM OBJCOPY OBJDUMP STRIP)
+  string(TOLOWER ${tool} name)
+  set(CMAKE_${tool} /usr/bin/aarch64-linux-gnu-${name})
+endforeach()
 
 # Libraries, headers and packages from the target's folders only, programs
 # from the host's.
