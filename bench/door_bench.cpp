@@ -6,42 +6,25 @@
 // The counter bytes is the mean size of a frame as sent.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include "driver/intro.h"
-#include "platform/desktop/door/frames.h"
-#include "platform/shared/memory_pc.h"
+#include "bench/door_frame.h"
 
 namespace {
 
 void run_door_frame(benchmark::State& state, door::Picture picture) {
     static const bool started = (intro::intro_start(), true);
     (void)started;
-    door::Frames frames;
-    frames.lay_out(picture, 80, 25);
-    std::string out;
+    door_frame::Caller caller(picture);
     double bytes = 0;
     for (auto _ : state) {
-        intro::intro_frame();
-        out.clear();
-        frames.encode(memory_pc::display(), memory_pc::colours(), intro::text_page(intro::frame_state().page), out);
+        const std::string& out = caller.frame();
         bytes += static_cast<double>(out.size());
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
 }
 
-door::Picture text(terminal::Colours colours) {
-    door::Picture p;
-    p.colours = colours;
-    return p;
-}
-
-door::Picture sixel() {
-    terminal::Answers cterm;
-    cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
-    return door::choose_picture(cterm, 80, 25, false);
-}
+using door_frame::sixel;
+using door_frame::text;
 
 BENCHMARK_CAPTURE(run_door_frame, text_16, text(terminal::Colours::ansi_16))->Name("door_frame/text_16")
     ->Unit(benchmark::kMicrosecond);

@@ -30,11 +30,17 @@ function(intro_install_program target summary)
   endif()
   set(page "${CMAKE_CURRENT_BINARY_DIR}/${target}.1")
   # help2man runs the program through the shell, unquoted: it is given a
-  # path without spaces, relative to the program's own folder.
+  # path without spaces, relative to the program's own folder, after the
+  # emulator of a cross build.
+  set(program "./$<TARGET_FILE_NAME:${target}>")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    set(program "${emulator} ${program}")
+  endif()
   add_custom_command(
     OUTPUT "${page}.gz"
     COMMAND "${INTRO_HELP2MAN}" --no-info --section=1 "--name=${summary}" "--output=${page}"
-      "./$<TARGET_FILE_NAME:${target}>"
+      "${program}"
     COMMAND "${INTRO_GZIP}" -9nf "${page}"
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:${target}>"
     DEPENDS ${target}

@@ -1,5 +1,6 @@
 // The renderer list of builds that have the portable renderer alone (the
-// browser, processors other than x86-64, the 16-bit check of the core):
+// browser, processors other than x86-64 and AArch64, the 16-bit check of
+// the core):
 // render_relief is render_relief_portable.
 #include "relief/render_relief.h"
 

@@ -27,7 +27,8 @@ namespace intro {
 // processor supports. Every build has the portable renderer
 // (relief/render_relief_portable.cpp); which others it has, and its renderer
 // list, are chosen at link time: relief/render_relief_x86.cpp on hosted
-// x86-64 (SSE2 and AVX2), platform/dos/render_relief_dos.cpp for DOS, else
+// x86-64 (SSE2 and AVX2), relief/render_relief_neon.cpp on AArch64 (NEON),
+// platform/dos/render_relief_dos.cpp for DOS, else
 // relief/relief_renderers_portable_only.cpp (the portable renderer alone).
 void render_relief(FrameBuffer& frame, const HeightMap& heights, const LightMap& light_map,
                    LightPos light1, LightPos light2);
@@ -43,7 +44,7 @@ using RenderRelief = void(FrameBuffer& frame, const HeightMap& heights, const Li
                           LightPos light1, LightPos light2);
 
 struct ReliefRenderer {
-    const char* name;  // "portable", "sse2", "avx2"
+    const char* name;  // "portable", "sse2", "avx2", "neon"
     RenderRelief* render;
     bool supported;    // this processor (and its OS) runs it
 };

@@ -1,9 +1,13 @@
 // The renderers: hand-worked cases on small fixtures, and the plain
 // transcription of the rule as oracle over the real tables and over rough
 // fixtures. Every case runs for the portable renderer, for the one the frame
-// loop calls and, on x86-64 builds, for each vector renderer this processor
-// supports.
+// loop calls and, on x86-64 and AArch64 builds, for each vector renderer this
+// processor supports.
 #include <gtest/gtest.h>
+#if defined(__aarch64__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -333,6 +337,12 @@ TEST(RenderReliefChoice, TakesTheWidestThatTheProcessorHas) {
     if (std::find(names.begin(), names.end(), "avx2") != names.end() && cpuinfo_has_flag("avx2")) {
         expected = "avx2";
     }
+#if defined(__aarch64__)
+    // AArch64 Linux assumes NEON (the kernel's "asimd"); the NEON renderer is
+    // the one.
+    EXPECT_NE(getauxval(AT_HWCAP) & HWCAP_ASIMD, 0u);
+    expected = "neon";
+#endif
     EXPECT_EQ(intro::chosen_relief_renderer().name, expected);
 }
 

@@ -69,6 +69,7 @@ class PackageLists(unittest.TestCase):
                                (['scripts/install-deps', 'web', 'package'], ['web', 'package']),
                                (['scripts/install-screensaver'], ['run']),
                                (['scripts/serve-web'], ['web']),
+                               (['scripts/build-arm64'], ['run', 'dos', 'arm64']),
                                (['scripts/install-deps'], [os.path.splitext(n)[0] for n in
                                                            os.listdir(os.path.join(SOURCE, 'scripts', 'packages'))])]:
             with self.subTest(command=command):
@@ -89,11 +90,14 @@ class PackageLists(unittest.TestCase):
             f.write('cmake\n-o=APT::Get::Trivial-Only=false  # an option, not a package\n')
         with open(os.path.join(packages, 'pattern.txt'), 'w') as f:
             f.write('lib*\n')
+        with open(os.path.join(packages, 'tagged.txt'), 'w') as f:
+            f.write('libpng-dev:arm64\nlibpng-dev:\n')
         for args, status, says in [([], 1, 'cannot read the list'),  # every list, one of them a dangling link
                                    (['dangling'], 1, 'cannot read the list'),
                                    (['folder'], 1, 'cannot read the list'),
                                    (['option'], 1, "'-o=APT::Get::Trivial-Only=false' is no Debian package name"),
                                    (['pattern'], 1, "'lib*' is no Debian package name"),
+                                   (['tagged'], 1, "'libpng-dev:' is no Debian package name"),
                                    (['nosuch'], 2, "no list 'nosuch'"),
                                    (['../packages/run'], 2, "no list '../packages/run'"),
                                    ([''], 2, "no list ''")]:

@@ -1,0 +1,46 @@
+// bench/door_frame.h - one frame of the door as the benchmarks and
+// bbs-intro-count run it: a pass of the frame loop, then that frame's bytes
+// for an 80 x 25 caller in one of the pictures a caller can get (the text
+// rendition in the 16 ANSI colours or in 24-bit colour, CTerm's sixel image).
+// The intro must be started (intro_start) first.
+#pragma once
+
+#include <string>
+
+#include "driver/intro.h"
+#include "platform/desktop/door/frames.h"
+#include "platform/shared/memory_pc.h"
+
+namespace door_frame {
+
+inline door::Picture text(terminal::Colours colours) {
+    door::Picture p;
+    p.colours = colours;
+    return p;
+}
+
+inline door::Picture sixel() {
+    terminal::Answers cterm;
+    cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
+    return door::choose_picture(cterm, 80, 25, false);
+}
+
+class Caller {
+public:
+    explicit Caller(const door::Picture& picture) { frames_.lay_out(picture, 80, 25); }
+
+    // The next frame, as sent; valid until the next call.
+    const std::string& frame() {
+        intro::intro_frame();
+        out_.clear();
+        frames_.encode(memory_pc::display(), memory_pc::colours(), intro::text_page(intro::frame_state().page),
+                       out_);
+        return out_;
+    }
+
+private:
+    door::Frames frames_;
+    std::string out_;
+};
+
+}  // namespace door_frame
