@@ -40,6 +40,10 @@ constexpr const char* kUsage =
     "        second (70.086)\n"
     "  .mp4  to share: H.264, yuv420p, 1600 x 1200 (each pixel 5 x 6, crisp),\n"
     "        the same rate, ready for browsers and phones\n"
+    "  .ans  ANSI art for an 80 x 25 code page 437 screen in the 16 colours,\n"
+    "        as the door draws it for a caller, with a SAUCE record (the\n"
+    "        board's name, its first sysop and group, the date); when N > 1\n"
+    "        each frame is drawn over the last, its changed cells only\n"
     "  .y4m  raw YUV4MPEG frames (4:4:4, 320 x 200) with the rate and the\n"
     "        5:6 pixels in the header; OUTPUT - writes them to standard output\n"
     "\n"
@@ -224,6 +228,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<capture::Sink> sink;
     if (ends_with(output, ".raw")) {
         sink = capture::make_raw_sink(output);
+    } else if (ends_with(output, ".ans")) {
+        sink = capture::make_ans_sink(output);
     } else if (ends_with(output, ".png")) {
         sink = capture::make_png_sink(output);
     } else if (gif) {
@@ -236,7 +242,7 @@ int main(int argc, char** argv) {
         sink = capture::make_video_sink(output, capture::Video::kFrames, 1);
     } else {
         usage_error("cannot tell the format of '" + output +
-                    "': use a .raw, .png, .gif, .mkv, .mp4 or .y4m name, or - for standard output");
+                    "': use a .raw, .png, .gif, .ans, .mkv, .mp4 or .y4m name, or - for standard output");
     }
 
     first = (first - 1) % intro::kScreenPeriod + 1;

@@ -43,6 +43,10 @@ std::unique_ptr<Sink> make_png_sink(const std::string& path);
 // speed in players that slow down shorter delays.
 std::unique_ptr<Sink> make_gif_sink(const std::string& path, bool every_frame);
 
+// ANSI art for an 80 x 25 code page 437 screen with a SAUCE record: each
+// frame drawn over the one before.
+std::unique_ptr<Sink> make_ans_sink(const std::string& path);
+
 enum class Video {
     kMaster,  // .mkv: FFV1, lossless RGB, 320 x 200
     kShare,   // .mp4: H.264, yuv420p, 1600 x 1200 times `scale`

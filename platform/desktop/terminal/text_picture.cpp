@@ -1,6 +1,8 @@
 #include "platform/desktop/terminal/text_picture.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "platform/shared/cp437.h"
@@ -12,7 +14,7 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr int kWhite256 = 231;  // the cube's (255, 255, 255)
 constexpr int kBrightWhite16 = 15;
 
-// Sums of the relief pixels of a box.
+// Sums of pixels.
 struct Sum {
     std::uint32_t r = 0, g = 0, b = 0, n = 0;
     void add(std::uint32_t c) {
@@ -33,27 +35,68 @@ struct Sum {
     }
 };
 
-Sum relief_sum(const std::uint8_t* screen, const std::uint32_t* colours, int x0, int x1, int y0, int y1) {
+// The sums of a box's pixels: the relief's only, or with `text` the text's
+// face and shadow too.
+Sum pixel_sum(const std::uint8_t* screen, const std::uint32_t* colours, int x0, int x1, int y0, int y1, bool text) {
     Sum s;
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* row = screen + y * kScreenWidth;
         for (int x = x0; x < x1; ++x) {
-            if (row[x] != intro::kTextShadow && row[x] != intro::kTextFace) s.add(colours[row[x]]);
+            if (text || (row[x] != intro::kTextShadow && row[x] != intro::kTextFace)) s.add(colours[row[x]]);
         }
     }
     return s;
 }
 
 
-int nearest_ansi(std::uint32_t rgb, int count) {
-    int best = 0;
-    for (int i = 1; i < count; ++i) {
-        if (colour_distance(rgb, ansi_colour(i)) < colour_distance(rgb, ansi_colour(best))) best = i;
-    }
-    return best;
+// The 16 colours of `palette` in CIELAB, and each sRGB colour (5 bits a
+// channel) in CIELAB, four units to one of L*, a* and b*: built once.
+struct Lab {
+    int l, a, b;
+};
+
+double linear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+double lab_f(double t) {
+    constexpr double e = 6.0 / 29.0;
+    return t > e * e * e ? std::cbrt(t) : t / (3 * e * e) + 4.0 / 29.0;
 }
 
-// `quarters` of fg over bg, channel by channel, rounded.
+Lab to_lab(std::uint32_t rgb) {
+    const double r = linear(channel(rgb, 16) / 255.0), g = linear(channel(rgb, 8) / 255.0),
+                 b = linear(channel(rgb, 0) / 255.0);
+    // sRGB to XYZ over the D65 white.
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    const double fx = lab_f(x), fy = lab_f(y), fz = lab_f(z);
+    return {static_cast<int>(std::lround(4 * (116 * fy - 16))), static_cast<int>(std::lround(4 * 500 * (fx - fy))),
+            static_cast<int>(std::lround(4 * 200 * (fy - fz)))};
+}
+
+int lab_distance(const Lab& p, const Lab& q) {
+    const int dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;
+    return dl * dl + da * da + db * db;
+}
+
+constexpr int kLevels = 32;  // of each channel in the tables
+int level(int v) { return (v * (kLevels - 1) + 127) / 255; }
+int level_index(int r, int g, int b) { return (level(r) * kLevels + level(g)) * kLevels + level(b); }
+
+const std::vector<Lab>& lab_table() {
+    static const std::vector<Lab> table = [] {
+        std::vector<Lab> t(kLevels * kLevels * kLevels);
+        for (int i = 0; i < kLevels * kLevels * kLevels; ++i) {
+            const auto v = [&](int shift) { return static_cast<std::uint32_t>((i >> shift & 31) * 255 / 31); };
+            t[static_cast<std::size_t>(i)] = to_lab(v(10) << 16 | v(5) << 8 | v(0));
+        }
+        return t;
+    }();
+    return table;
+}
+
+// `quarters` of fg over bg, channel by channel, rounded: a shade as an eye
+// at a distance sees it.
 std::uint32_t mix(std::uint32_t fg, std::uint32_t bg, int quarters) {
     std::uint32_t out = 0;
     for (int shift : {16, 8, 0}) {
@@ -63,77 +106,197 @@ std::uint32_t mix(std::uint32_t fg, std::uint32_t bg, int quarters) {
     return out;
 }
 
-// The shades of foreground f (0..15) over background b (0..7), built once.
-struct Shade {
+// A cell that shows one colour across it: a space on a normal background, a
+// full block of a bright colour, or a shade of one colour over another.
+struct Even {
+    std::uint8_t code, fg, bg;
     std::uint32_t rgb;
-    std::uint8_t code;
-    std::uint8_t fg, bg;
+    Lab lab;
 };
 
-const std::vector<Shade>& shades() {
-    static const std::vector<Shade> table = [] {
-        std::vector<Shade> t;
+// What a palette needs: its colours, in CIELAB too, and for each colour (5
+// bits a channel) the nearest even cell.
+struct PaletteTables {
+    std::uint32_t rgb[16];
+    Lab lab[16];
+    int l[16], a[16], b[16];  // lab, a channel at a time
+    std::vector<std::uint16_t> nearest_even;  // by level_index
+    std::vector<Even> evens;
+};
+
+const PaletteTables& tables(Palette16 palette) {
+    const auto build = [](Palette16 p) {
+        PaletteTables t;
+        for (int c = 0; c < 16; ++c) {
+            t.rgb[c] = ansi_colour(c, p);
+            t.lab[c] = to_lab(t.rgb[c]);
+            t.l[c] = t.lab[c].l;
+            t.a[c] = t.lab[c].a;
+            t.b[c] = t.lab[c].b;
+        }
+        for (int c = 0; c < 16; ++c) {
+            t.evens.push_back(c < 8 ? Even{' ', 7, static_cast<std::uint8_t>(c), t.rgb[c], t.lab[c]}
+                                    : Even{kFullBlock, static_cast<std::uint8_t>(c), 0, t.rgb[c], t.lab[c]});
+        }
         constexpr std::uint8_t kCodes[3] = {kLightShade, kMediumShade, kDarkShade};
         for (int f = 0; f < 16; ++f) {
             for (int b = 0; b < 8; ++b) {
-                if (ansi_colour(f) == ansi_colour(b)) continue;
+                if (t.rgb[f] == t.rgb[b]) continue;
                 for (int q = 1; q <= 3; ++q) {
-                    t.push_back({mix(ansi_colour(f), ansi_colour(b), q), kCodes[q - 1], static_cast<std::uint8_t>(f),
-                                 static_cast<std::uint8_t>(b)});
+                    const std::uint32_t m = mix(t.rgb[f], t.rgb[b], q);
+                    t.evens.push_back({kCodes[q - 1], static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(b), m,
+                                       to_lab(m)});
                 }
             }
         }
+        const std::vector<Lab>& labs = lab_table();
+        t.nearest_even.resize(labs.size());
+        for (std::size_t i = 0; i < labs.size(); ++i) {
+            std::size_t best = 0;
+            int best_d = lab_distance(labs[i], t.evens[0].lab);
+            for (std::size_t e = 1; e < t.evens.size(); ++e) {
+                const int d = lab_distance(labs[i], t.evens[e].lab);
+                if (d < best_d) {
+                    best = e;
+                    best_d = d;
+                }
+            }
+            t.nearest_even[i] = static_cast<std::uint16_t>(best);
+        }
         return t;
-    }();
-    return table;
+    };
+    static const PaletteTables vga = build(Palette16::vga);
+    if (palette == Palette16::vga) return vga;
+    static const PaletteTables xterm = build(Palette16::xterm);
+    return xterm;
 }
 
-// A relief cell of two halves in the 16 ANSI colours: a half block either way
-// up (a bright colour can only be a foreground) or a shade, whichever is
-// nearest to the two halves. A shade s is one colour across the cell, and
-// twice its error |u - s|^2 + |l - s|^2 is |u + l - 2s|^2 + |u - l|^2: the
-// nearest shade is the one nearest to u + l, found in one pass.
-TextCell ansi_relief_search(std::uint32_t upper, std::uint32_t lower) {
-    const int u16 = nearest_ansi(upper, 16), l16 = nearest_ansi(lower, 16);
-    const int u8 = nearest_ansi(upper, 8), l8 = nearest_ansi(lower, 8);
-    TextCell best{kUpperHalf, static_cast<std::uint32_t>(u16), static_cast<std::uint32_t>(l8)};
-    int best_error = colour_distance(upper, ansi_colour(u16)) + colour_distance(lower, ansi_colour(l8));
-    const int flipped = colour_distance(lower, ansi_colour(l16)) + colour_distance(upper, ansi_colour(u8));
-    if (flipped < best_error) {
-        best = {kLowerHalf, static_cast<std::uint32_t>(l16), static_cast<std::uint32_t>(u8)};
-        best_error = flipped;
+// A cell's four quarters (upper left, upper right, lower left, lower right)
+// as sRGB channels that may stray past 0..255 by the error spread to them.
+struct Quarters {
+    int rgb[4][3];
+};
+
+// Cells by the quarters they give the foreground: the half blocks, and
+// (mask 0) an even cell.
+struct Split {
+    std::uint8_t code;
+    int fg_quarters;  // bit q: quarter q shows the foreground
+};
+constexpr Split kSplits[4] = {{kUpperHalf, 0b0011}, {kLowerHalf, 0b1100}, {kLeftHalf, 0b0101}, {kRightHalf, 0b1010}};
+
+int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// The cell nearest to four quarters in CIELAB (the sum of the squared
+// differences): each half block with its best colours, found from the sums
+// of each half's distances to the 16 colours, or the even cell nearest to
+// the quarters' mean; `shown` gets the colours of the four quarters.
+TextCell nearest_cell(const Quarters& target, const PaletteTables& t, std::uint32_t shown[4]) {
+    const std::vector<Lab>& labs = lab_table();
+    Lab lab[4];
+    int sum[3] = {0, 0, 0};
+    for (int q = 0; q < 4; ++q) {
+        const int r = clamp255(target.rgb[q][0]), g = clamp255(target.rgb[q][1]), b = clamp255(target.rgb[q][2]);
+        lab[q] = labs[static_cast<std::size_t>(level_index(r, g, b))];
+        sum[0] += r;
+        sum[1] += g;
+        sum[2] += b;
     }
-    const int sr = channel(upper, 16) + channel(lower, 16), sg = channel(upper, 8) + channel(lower, 8),
-              sb = channel(upper, 0) + channel(lower, 0);
-    const Shade* nearest = nullptr;
-    int nearest_sum = 0;
-    for (const Shade& shade : shades()) {
-        const int dr = sr - 2 * channel(shade.rgb, 16), dg = sg - 2 * channel(shade.rgb, 8),
-                  db = sb - 2 * channel(shade.rgb, 0);
-        const int d = dr * dr + dg * dg + db * db;
-        if (nearest == nullptr || d < nearest_sum) {
-            nearest = &shade;
-            nearest_sum = d;
+    // Each half's distances to the 16 colours (upper, lower, left, right),
+    // each times 16 plus the colour: the least is the nearest colour, the
+    // first if several are as near, in a search without branches. (Half a
+    // cell is at most 2 x 3 x 1020^2 from any colour: 16 times that fits.)
+    int half[4][16];
+    for (int c = 0; c < 16; ++c) {
+        int d[4];
+        for (int q = 0; q < 4; ++q) {
+            const int dl = lab[q].l - t.l[c], da = lab[q].a - t.a[c], db = lab[q].b - t.b[c];
+            d[q] = dl * dl + da * da + db * db;
+        }
+        half[0][c] = (d[0] + d[1]) * 16 + c;
+        half[1][c] = (d[2] + d[3]) * 16 + c;
+        half[2][c] = (d[0] + d[2]) * 16 + c;
+        half[3][c] = (d[1] + d[3]) * 16 + c;
+    }
+    // The nearest colour to each half, of all 16 (a foreground) and of the
+    // first 8 (a background), with its distance times 16 in the upper bits.
+    int fg[4], bg[4];
+    for (int h = 0; h < 4; ++h) {
+        int low = half[h][0], high = half[h][8];
+        for (int c = 1; c < 8; ++c) {
+            low = std::min(low, half[h][c]);
+            high = std::min(high, half[h][8 + c]);
+        }
+        bg[h] = low;
+        fg[h] = std::min(low, high);
+    }
+
+    const Even& even = t.evens[t.nearest_even[static_cast<std::size_t>(
+        level_index((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4))]];
+    int best_error = 0;
+    for (int q = 0; q < 4; ++q) best_error += lab_distance(lab[q], even.lab);
+    TextCell best{even.code, even.fg, even.bg};
+    int best_mask = -1;
+    // Split k puts its foreground on half k and its background on the other
+    // half of the pair (upper and lower, left and right).
+    for (int k = 0; k < 4; ++k) {
+        const int other = k ^ 1;
+        const int error = (fg[k] >> 4) + (bg[other] >> 4);
+        if (error < best_error) {
+            best_error = error;
+            best = {kSplits[k].code, static_cast<std::uint32_t>(fg[k] & 15), static_cast<std::uint32_t>(bg[other] & 15)};
+            best_mask = kSplits[k].fg_quarters;
         }
     }
-    if (nearest != nullptr && colour_distance(upper, nearest->rgb) + colour_distance(lower, nearest->rgb) < best_error) {
-        best = {nearest->code, nearest->fg, nearest->bg};
+    for (int q = 0; q < 4; ++q) {
+        shown[q] = best_mask < 0 ? even.rgb : t.rgb[best_mask >> q & 1 ? best.fg : best.bg];
     }
     return best;
 }
 
-// The search, remembered for the pairs of colours last seen: a relief has
-// few colours, and at full size each half is one palette entry's.
-TextCell ansi_relief(std::uint32_t upper, std::uint32_t lower) {
-    struct Entry {
-        std::uint32_t upper = kNotShown, lower = kNotShown;
-        TextCell cell;
+// Every cell of a width x height picture from its quarters, nearest in
+// CIELAB, each cell's error (in sRGB, as an eye at a distance mixes the
+// colours) spread to the cells not yet chosen: half of Floyd and
+// Steinberg's weights (a cell is large beside the distance over which an eye
+// mixes colours, and spreading all of it makes noise: measured, half comes
+// nearest), quarter by quarter to the same quarter of each neighbour, rows
+// in alternate directions.
+void diffuse(std::vector<Quarters>& quarters, int width, int height, Palette16 palette, TextCell* cells) {
+    const PaletteTables& t = tables(palette);
+    const auto spread = [&](int row, int col, const int error[4][3], int weight) {
+        if (row >= height || col < 0 || col >= width) return;
+        Quarters& q = quarters[static_cast<std::size_t>(row * width + col)];
+        for (int k = 0; k < 4; ++k) {
+            for (int ch = 0; ch < 3; ++ch) q.rgb[k][ch] += error[k][ch] * weight / 32;
+        }
     };
-    static std::array<Entry, 4096> cache;
-    const std::uint32_t hash = (upper * 0x9E3779B1u) ^ (lower * 0x85EBCA77u);
-    Entry& e = cache[hash >> 20];
-    if (e.upper != upper || e.lower != lower) e = {upper, lower, ansi_relief_search(upper, lower)};
-    return e.cell;
+    for (int r = 0; r < height; ++r) {
+        const bool forward = r % 2 == 0;
+        const int step = forward ? 1 : -1;
+        for (int n = 0; n < width; ++n) {
+            const int i = forward ? n : width - 1 - n;
+            const std::size_t at = static_cast<std::size_t>(r * width + i);
+            std::uint32_t shown[4];
+            cells[at] = nearest_cell(quarters[at], t, shown);
+            int error[4][3];
+            for (int k = 0; k < 4; ++k) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int e = clamp255(quarters[at].rgb[k][ch]) - channel(shown[k], 16 - 8 * ch);
+                    error[k][ch] = e;
+                }
+            }
+            spread(r, i + step, error, 7);
+            spread(r + 1, i - step, error, 3);
+            spread(r + 1, i, error, 5);
+            spread(r + 1, i + step, error, 1);
+        }
+    }
+}
+
+void set_quarter(Quarters& q, int k, std::uint32_t rgb) {
+    q.rgb[k][0] = channel(rgb, 16);
+    q.rgb[k][1] = channel(rgb, 8);
+    q.rgb[k][2] = channel(rgb, 0);
 }
 
 TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, Colours depth) {
@@ -142,19 +305,26 @@ TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, Colours depth) {
         case Colours::palette_256:
             return {kUpperHalf, static_cast<std::uint32_t>(nearest_256(upper)),
                     static_cast<std::uint32_t>(nearest_256(lower))};
-        case Colours::ansi_16: return ansi_relief(upper, lower);
+        case Colours::ansi_16: break;  // chosen a picture at a time (diffuse)
     }
     return {};
 }
 
-TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth) {
+TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth, Palette16 palette) {
     const std::uint32_t dim = behind >> 1 & 0x7F7F7F;
     switch (depth) {
         case Colours::true_colour: return {code, kWhite, dim};
         case Colours::palette_256:
             return {code, static_cast<std::uint32_t>(kWhite256), static_cast<std::uint32_t>(nearest_256(dim))};
-        case Colours::ansi_16:
-            return {code, static_cast<std::uint32_t>(kBrightWhite16), static_cast<std::uint32_t>(nearest_ansi(dim, 8))};
+        case Colours::ansi_16: {
+            const PaletteTables& t = tables(palette);
+            const Lab lab = to_lab(dim);
+            int bg = 0;
+            for (int c = 1; c < 8; ++c) {
+                if (lab_distance(lab, t.lab[c]) < lab_distance(lab, t.lab[bg])) bg = c;
+            }
+            return {code, static_cast<std::uint32_t>(kBrightWhite16), static_cast<std::uint32_t>(bg)};
+        }
     }
     return {};
 }
@@ -172,13 +342,17 @@ void append_code(std::string& out, std::uint8_t code, Charset charset) {
 
 }  // namespace
 
-std::uint32_t ansi_colour(int index) {
-    // Black, red, green, brown, blue, magenta, cyan, light grey; then bright.
-    static constexpr std::array<std::uint32_t, 16> kColours = {
+std::uint32_t ansi_colour(int index, Palette16 palette) {
+    // Black, red, green, brown (yellow), blue, magenta, cyan, light grey; then bright.
+    static constexpr std::array<std::uint32_t, 16> kVga = {
         0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
         0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
     };
-    return kColours[static_cast<std::size_t>(index & 15)];
+    static constexpr std::array<std::uint32_t, 16> kXterm = {
+        0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+        0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+    };
+    return (palette == Palette16::vga ? kVga : kXterm)[static_cast<std::size_t>(index & 15)];
 }
 
 int text_column(const Layout& layout, int column_byte, int k) {
@@ -196,8 +370,21 @@ int text_row(const Layout& layout, int row_byte) {
     return row < layout.height ? row : layout.height - 1;
 }
 
-void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells) {
+void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells,
+                      Palette16 palette) {
     const int w = layout.width;
+    if (depth == Colours::ansi_16) {
+        static std::vector<Quarters> quarters;
+        quarters.resize(static_cast<std::size_t>(w * layout.height));
+        for (int r = 0; r < layout.height; ++r) {
+            for (int i = 0; i < w; ++i) {
+                Quarters& q = quarters[static_cast<std::size_t>(r * w + i)];
+                for (int k = 0; k < 4; ++k) set_quarter(q, k, pixels[(2 * r + k / 2) * w + i]);
+            }
+        }
+        diffuse(quarters, w, layout.height, palette, cells);
+        return;
+    }
     for (int r = 0; r < layout.height; ++r) {
         const std::uint32_t* upper = pixels + 2 * r * w;
         const std::uint32_t* lower = upper + w;
@@ -206,32 +393,20 @@ void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours
 }
 
 void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                     const Layout& layout, Colours depth, TextCell* cells) {
+                     const Layout& layout, Colours depth, TextCell* cells, Palette16 palette) {
     const int w = layout.width, h = layout.height;
     // Kept from call to call: a frame allocates nothing once the size is set.
     static std::vector<std::uint32_t> behind;
-    static std::vector<bool> taken;  // the cells that hold a character already
+    static std::vector<bool> taken;  // the cells that hold a character
+    static std::vector<bool> lined;  // the cells of a line's row from its first character to its last
+    static std::vector<Quarters> quarters;
+    static std::vector<int> rows;    // each line's row, -1 when nothing of it is shown
     behind.resize(static_cast<std::size_t>(w * h));
-    for (int r = 0; r < h; ++r) {
-        const int y0 = 2 * r * kScreenHeight / (2 * h);
-        const int ym = (2 * r + 1) * kScreenHeight / (2 * h);
-        const int y1 = (2 * r + 2) * kScreenHeight / (2 * h);
-        for (int i = 0; i < w; ++i) {
-            const int x0 = i * kScreenWidth / w, x1 = (i + 1) * kScreenWidth / w;
-            const Sum upper = relief_sum(screen, colours, x0, x1, y0, ym);
-            const Sum lower = relief_sum(screen, colours, x0, x1, ym, y1);
-            Sum whole = upper;
-            whole.add(lower);
-            // A half that is all text takes the colour of the other half.
-            const std::uint32_t u = upper.n != 0 ? upper.mean() : whole.mean();
-            const std::uint32_t l = lower.n != 0 ? lower.mean() : whole.mean();
-            const std::size_t at = static_cast<std::size_t>(r * w + i);
-            behind[at] = whole.mean();
-            cells[at] = relief_cell(u, l, depth);
-        }
-    }
-
     taken.assign(static_cast<std::size_t>(w * h), false);
+    lined.assign(static_cast<std::size_t>(w * h), false);
+    rows.assign(static_cast<std::size_t>(page.count), -1);
+
+    // Where the lines go.
     for (int n = 0; n < page.count; ++n) {
         const intro::TextLine& line = page.lines[n];
         const int length = intro::record_length(line);
@@ -257,14 +432,71 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
             else if (d > 0 && wanted - d >= 0 && free_row(wanted - d)) row = wanted - d;
         }
         if (row < 0) row = wanted;  // every row is taken: the later line wins
+        rows[static_cast<std::size_t>(n)] = row;
+        for (int c = first; c <= last; ++c) lined[static_cast<std::size_t>(row * w + c)] = true;
+        for (int k = 0; k < length; ++k) {
+            const int col = text_column(layout, line.bytes[0], k);
+            if (line.bytes[2 + k] != ' ' && col >= 0 && col < w) taken[static_cast<std::size_t>(row * w + col)] = true;
+        }
+    }
+
+    // The relief.
+    if (depth == Colours::ansi_16) quarters.resize(static_cast<std::size_t>(w * h));
+    for (int r = 0; r < h; ++r) {
+        const int y0 = 2 * r * kScreenHeight / (2 * h);
+        const int ym = (2 * r + 1) * kScreenHeight / (2 * h);
+        const int y1 = (2 * r + 2) * kScreenHeight / (2 * h);
+        for (int i = 0; i < w; ++i) {
+            const int x0 = i * kScreenWidth / w, x1 = (i + 1) * kScreenWidth / w;
+            const std::size_t at = static_cast<std::size_t>(r * w + i);
+            if (depth == Colours::ansi_16) {
+                // Quarters. Away from the lines' characters the picture's
+                // own text counts too, as an eye at a distance sees it;
+                // a half that is all text takes the colour of the other
+                // half, and a cell that is all text black.
+                const bool text = !lined[at];
+                const int xm = x0 + (x1 - x0 + 1) / 2;
+                Sum part[4] = {pixel_sum(screen, colours, x0, xm, y0, ym, text),
+                               pixel_sum(screen, colours, xm, x1, y0, ym, text),
+                               pixel_sum(screen, colours, x0, xm, ym, y1, text),
+                               pixel_sum(screen, colours, xm, x1, ym, y1, text)};
+                Sum whole = part[0];
+                for (int k = 1; k < 4; ++k) whole.add(part[k]);
+                for (int k = 0; k < 4; ++k) {
+                    Sum half = part[k & 2];
+                    half.add(part[(k & 2) + 1]);
+                    const Sum& s = part[k].n != 0 ? part[k] : half.n != 0 ? half : whole;
+                    set_quarter(quarters[at], k, s.mean());
+                }
+                behind[at] = whole.mean();
+                continue;
+            }
+            const Sum upper = pixel_sum(screen, colours, x0, x1, y0, ym, false);
+            const Sum lower = pixel_sum(screen, colours, x0, x1, ym, y1, false);
+            Sum whole = upper;
+            whole.add(lower);
+            // A half that is all text takes the colour of the other half.
+            const std::uint32_t u = upper.n != 0 ? upper.mean() : whole.mean();
+            const std::uint32_t l = lower.n != 0 ? lower.mean() : whole.mean();
+            behind[at] = whole.mean();
+            cells[at] = relief_cell(u, l, depth);
+        }
+    }
+    if (depth == Colours::ansi_16) diffuse(quarters, w, h, palette, cells);
+
+    // The characters.
+    for (int n = 0; n < page.count; ++n) {
+        const int row = rows[static_cast<std::size_t>(n)];
+        if (row < 0) continue;
+        const intro::TextLine& line = page.lines[n];
+        const int length = intro::record_length(line);
         for (int k = 0; k < length; ++k) {
             const std::uint8_t code = line.bytes[2 + k];
             if (code == ' ') continue;
             const int col = text_column(layout, line.bytes[0], k);
             if (col < 0 || col >= w) continue;
             const std::size_t at = static_cast<std::size_t>(row * w + col);
-            cells[at] = character_cell(code, behind[at], depth);
-            taken[at] = true;
+            cells[at] = character_cell(code, behind[at], depth, palette);
         }
     }
 }

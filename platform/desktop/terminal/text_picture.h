@@ -58,23 +58,32 @@ inline constexpr std::uint8_t kLowerHalf = 0xDC;
 inline constexpr std::uint8_t kLightShade = 0xB0;   // a quarter foreground
 inline constexpr std::uint8_t kMediumShade = 0xB1;  // half
 inline constexpr std::uint8_t kDarkShade = 0xB2;    // three quarters
+inline constexpr std::uint8_t kFullBlock = 0xDB;
+inline constexpr std::uint8_t kLeftHalf = 0xDD;
+inline constexpr std::uint8_t kRightHalf = 0xDE;
 
-// The 0xRRGGBB value of ANSI colour `index` (0..15) as the PC's text mode
-// shows it, the colours that ANSI art and bulletin boards are drawn for.
-std::uint32_t ansi_colour(int index);
+// The colours a terminal shows for the 16 ANSI colours: the PC's (VGA's),
+// which ANSI art and bulletin boards are drawn for and their callers'
+// terminals show, or xterm's defaults (colour 3 is yellow there, not brown),
+// as UTF-8 terminals of 16 colours show them.
+enum class Palette16 { vga, xterm };
+
+// The 0xRRGGBB value of ANSI colour `index` (0..15) in `palette`.
+std::uint32_t ansi_colour(int index, Palette16 palette = Palette16::vga);
 
 // The layout.width x layout.height cells (row by row into `cells`) of the
 // screen (320 x 200 palette indices, colours[index] = 0xRRGGBB) with the
 // lines of `page` (the page the screen shows) written as text.
 void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                     const Layout& layout, Colours depth, TextCell* cells);
+                     const Layout& layout, Colours depth, TextCell* cells, Palette16 palette = Palette16::vga);
 
 // The layout.width x layout.height cells of a reduced picture (2 * height
 // rows of width colours, 0xRRGGBB, as reduce_picture makes them) as half
 // blocks, each cell's two pixels as near as the colours allow: the half
 // blocks for terminals of 16 colours or of code page 437, which the cells of
 // output.h do not serve.
-void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells);
+void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells,
+                      Palette16 palette = Palette16::vga);
 
 // The cell column and row (relative to the picture) of character `k` of a
 // record with column byte `column_byte` and row byte `row_byte`, before any

@@ -36,8 +36,8 @@ std::vector<std::string> as_text(const std::vector<TextCell>& cells, const Layou
         std::string row;
         for (int c = 0; c < l.width; ++c) {
             const std::uint8_t code = cells[static_cast<std::size_t>(r * l.width + c)].code;
-            const bool relief = code == kUpperHalf || code == kLowerHalf || code == kLightShade ||
-                                code == kMediumShade || code == kDarkShade;
+            const bool relief = code == kUpperHalf || code == kLowerHalf || code == kLeftHalf || code == kRightHalf ||
+                                code == kFullBlock || code == kLightShade || code == kMediumShade || code == kDarkShade;
             row += relief ? ' ' : static_cast<char>(code);
         }
         rows.push_back(row);
@@ -153,6 +153,8 @@ void ansi_halves(const TextCell& c, std::uint32_t& upper, std::uint32_t& lower) 
             m |= static_cast<std::uint32_t>(v) << shift;
         }
         upper = lower = m;
+    } else if (c.code == ' ' || c.code == kFullBlock) {
+        upper = lower = c.code == ' ' ? bg : fg;
     } else {
         upper = c.code == kUpperHalf ? fg : bg;
         lower = c.code == kUpperHalf ? bg : fg;
@@ -189,9 +191,85 @@ TEST(TextPicture, SixteenColoursUseShadesWhereTheyComeNearer) {
         ansi_halves(c, u, w);
         EXPECT_EQ(u, k.upper) << k.why;
         EXPECT_EQ(w, k.lower) << k.why;
-        if (k.code != kMediumShade) {
+        if (k.code == kUpperHalf || k.code == kLowerHalf) {
             EXPECT_EQ(c.code, k.code) << k.why;
-        }  // a medium shade may stand either way round
+        }  // a shade may stand either way round, or be another of the same colour
+    }
+}
+
+// The mean colour that a run of 16-colour cells shows, channel by channel.
+std::uint32_t mean_shown(const std::vector<TextCell>& cells, Palette16 palette) {
+    long sum[3] = {0, 0, 0};
+    for (const TextCell& c : cells) {
+        std::uint32_t u, w;
+        if (c.code == kLeftHalf || c.code == kRightHalf) {
+            u = w = 0;
+            for (int shift : {16, 8, 0}) {
+                const int v = (channel(ansi_colour(static_cast<int>(c.fg), palette), shift) +
+                               channel(ansi_colour(static_cast<int>(c.bg), palette), shift) + 1) / 2;
+                u |= static_cast<std::uint32_t>(v) << shift;
+            }
+            w = u;
+        } else if (palette == Palette16::vga) {
+            ansi_halves(c, u, w);
+        } else {
+            // Only evens are asked of the xterm palette below.
+            u = w = ansi_colour(static_cast<int>(c.code == ' ' ? c.bg : c.fg), palette);
+        }
+        for (int k = 0; k < 3; ++k) sum[k] += channel(u, 16 - 8 * k) + channel(w, 16 - 8 * k);
+    }
+    const long n = 2 * static_cast<long>(cells.size());
+    return static_cast<std::uint32_t>((sum[0] + n / 2) / n << 16 | (sum[1] + n / 2) / n << 8 | (sum[2] + n / 2) / n);
+}
+
+TEST(TextPicture, SixteenColoursChooseByEyeForThePaletteShown) {
+    const Layout l{0, 0, 40, 25};
+    struct Case {
+        std::uint32_t colour;
+        Palette16 palette;
+        int never;  // a colour that the cells must not use
+        const char* why;
+    };
+    const Case cases[] = {
+        // In plain RGB distance this grey is nearer to VGA's brown (170, 85,
+        // 0) than to black or light grey; to an eye it is grey.
+        {0x6E6E6E, Palette16::vga, 3, "a mid grey is no brown"},
+        // xterm's colour 3 is yellow: its own yellow is that colour, not a
+        // mix of bright yellow and black as on VGA.
+        {0xCDCD00, Palette16::xterm, -1, "xterm's yellow is its colour 3"},
+    };
+    for (const Case& k : cases) {
+        Screen s;
+        s.colours[0x35] = k.colour;
+        std::vector<TextCell> cells(static_cast<std::size_t>(l.width * l.height));
+        make_text_cells(s.pixels.data(), s.colours, intro::TextPage{nullptr, 0}, l, Colours::ansi_16, cells.data(),
+                        k.palette);
+        for (const TextCell& c : cells) {
+            ASSERT_NE(static_cast<int>(c.fg), k.never) << k.why;
+            ASSERT_NE(static_cast<int>(c.bg), k.never) << k.why;
+            ASSERT_LT(c.bg, 8u) << k.why;
+        }
+        if (k.palette == Palette16::xterm) {
+            for (const TextCell& c : cells) EXPECT_EQ(c, (TextCell{' ', 7, 3})) << k.why;
+        }
+    }
+}
+
+TEST(TextPicture, SpreadsTheErrorSoThatAnAreaKeepsItsMeanColour) {
+    // Greys halfway between two of the greys that cells can show (black,
+    // 85, 170 and 255 and their mixes by quarters: 21, 43, 64, 85, 106,
+    // ...): no one cell is nearer than 10, and the area must mix cells to
+    // come to the grey.
+    const Layout l{0, 0, 40, 25};
+    for (std::uint32_t level : {0x20u, 0x35u, 0x75u, 0xA0u, 0xE0u}) {
+        Screen s;
+        s.colours[0x35] = level * 0x010101u;
+        std::vector<TextCell> cells(static_cast<std::size_t>(l.width * l.height));
+        make_text_cells(s.pixels.data(), s.colours, intro::TextPage{nullptr, 0}, l, Colours::ansi_16, cells.data());
+        const std::uint32_t shown = mean_shown(cells, Palette16::vga);
+        EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const TextCell& c) { return !(c == cells[0]); }))
+            << std::hex << level;
+        for (int shift : {16, 8, 0}) EXPECT_NEAR(channel(shown, shift), static_cast<int>(level), 4) << std::hex << level;
     }
 }
 
