@@ -39,7 +39,7 @@ bool lay_out(const Area& area) {
 void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
     reduce_picture(screen, colours, g_layout.width, 2 * g_layout.height, g_pixels.data());
     if (g_as_text) {
-        make_block_cells(g_pixels.data(), g_layout, g_colours, g_next_text.data());
+        make_block_cells(g_pixels.data(), g_layout, g_colours, g_next_text.data(), palette_of(g_charset));
         compose_text_changes(g_layout, g_colours, g_charset, g_next_text.data(), g_shown_text.data(), out);
         return;
     }

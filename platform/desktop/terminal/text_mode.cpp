@@ -30,7 +30,7 @@ bool lay_out(const Area& area) {
 
 void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
     const intro::TextPage page = intro::text_page(intro::frame_state().page);
-    make_text_cells(screen, colours, page, g_layout, g_colours, g_next.data());
+    make_text_cells(screen, colours, page, g_layout, g_colours, g_next.data(), palette_of(g_charset));
     compose_text_changes(g_layout, g_colours, g_charset, g_next.data(), g_shown.data(), out);
 }
 

@@ -319,9 +319,11 @@ TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth, 
         case Colours::ansi_16: {
             const PaletteTables& t = tables(palette);
             const Lab lab = to_lab(dim);
+            // Dark enough under white to read (L* below 66: all but light
+            // grey, and xterm's cyan), the nearest of those.
             int bg = 0;
             for (int c = 1; c < 8; ++c) {
-                if (lab_distance(lab, t.lab[c]) < lab_distance(lab, t.lab[bg])) bg = c;
+                if (t.lab[c].l < 4 * 66 && lab_distance(lab, t.lab[c]) < lab_distance(lab, t.lab[bg])) bg = c;
             }
             return {code, static_cast<std::uint32_t>(kBrightWhite16), static_cast<std::uint32_t>(bg)};
         }

@@ -68,6 +68,10 @@ inline constexpr std::uint8_t kRightHalf = 0xDE;
 // as UTF-8 terminals of 16 colours show them.
 enum class Palette16 { vga, xterm };
 
+// The palette of a terminal that takes `charset`: code page 437 is a PC's
+// or a bulletin board's terminal (VGA's colours), UTF-8 a terminal of today.
+inline Palette16 palette_of(Charset charset) { return charset == Charset::cp437 ? Palette16::vga : Palette16::xterm; }
+
 // The 0xRRGGBB value of ANSI colour `index` (0..15) in `palette`.
 std::uint32_t ansi_colour(int index, Palette16 palette = Palette16::vga);
 
