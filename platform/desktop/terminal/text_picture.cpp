@@ -33,6 +33,19 @@ struct Sum {
         if (n == 0) return 0;
         return (r + n / 2) / n << 16 | (g + n / 2) / n << 8 | (b + n / 2) / n;
     }
+    // The mean within one level, by a reciprocal rather than three
+    // divisions: for the quarters of 16-colour cells, which are many.
+    void mean_into(int rgb[3]) const {
+        if (n == 0) {
+            rgb[0] = rgb[1] = rgb[2] = 0;
+            return;
+        }
+        const std::uint64_t inverse = (std::uint64_t{1} << 32) / n + 1;
+        const auto part = [&](std::uint32_t v) { return static_cast<int>(((v + n / 2) * inverse) >> 32); };
+        rgb[0] = part(r);
+        rgb[1] = part(g);
+        rgb[2] = part(b);
+    }
 };
 
 // The sums of a box's pixels: the relief's only, or with `text` the text's
@@ -106,6 +119,16 @@ std::uint32_t mix(std::uint32_t fg, std::uint32_t bg, int quarters) {
     return out;
 }
 
+// `eighths` of fg over bg, rounded.
+std::uint32_t mix8(std::uint32_t fg, std::uint32_t bg, int eighths) {
+    std::uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        const int v = (channel(fg, shift) * eighths + channel(bg, shift) * (8 - eighths) + 4) / 8;
+        out |= static_cast<std::uint32_t>(v) << shift;
+    }
+    return out;
+}
+
 // A cell that shows one colour across it: a space on a normal background, a
 // full block of a bright colour, or a shade of one colour over another.
 struct Even {
@@ -120,6 +143,7 @@ struct PaletteTables {
     std::uint32_t rgb[16];
     Lab lab[16];
     int l[16], a[16], b[16];  // lab, a channel at a time
+    bool pc_font;             // the terminal draws the PC's 8 x 16 glyphs
     std::vector<std::uint16_t> nearest_even;  // by level_index
     std::vector<Even> evens;
 };
@@ -127,6 +151,7 @@ struct PaletteTables {
 const PaletteTables& tables(Palette16 palette) {
     const auto build = [](Palette16 p) {
         PaletteTables t;
+        t.pc_font = p == Palette16::vga;
         for (int c = 0; c < 16; ++c) {
             t.rgb[c] = ansi_colour(c, p);
             t.lab[c] = to_lab(t.rgb[c]);
@@ -206,17 +231,21 @@ TextCell nearest_cell(const Quarters& target, const PaletteTables& t, std::uint3
     // each times 16 plus the colour: the least is the nearest colour, the
     // first if several are as near, in a search without branches. (Half a
     // cell is at most 2 x 3 x 1020^2 from any colour: 16 times that fits.)
+    // Loops of 16 over flat arrays, which compilers make vector code.
+    int d[4][16];
+    for (int q = 0; q < 4; ++q) {
+        const int l = lab[q].l, a = lab[q].a, b = lab[q].b;
+        for (int c = 0; c < 16; ++c) {
+            const int dl = l - t.l[c], da = a - t.a[c], db = b - t.b[c];
+            d[q][c] = dl * dl + da * da + db * db;
+        }
+    }
     int half[4][16];
     for (int c = 0; c < 16; ++c) {
-        int d[4];
-        for (int q = 0; q < 4; ++q) {
-            const int dl = lab[q].l - t.l[c], da = lab[q].a - t.a[c], db = lab[q].b - t.b[c];
-            d[q] = dl * dl + da * da + db * db;
-        }
-        half[0][c] = (d[0] + d[1]) * 16 + c;
-        half[1][c] = (d[2] + d[3]) * 16 + c;
-        half[2][c] = (d[0] + d[2]) * 16 + c;
-        half[3][c] = (d[1] + d[3]) * 16 + c;
+        half[0][c] = (d[0][c] + d[1][c]) * 16 + c;
+        half[1][c] = (d[2][c] + d[3][c]) * 16 + c;
+        half[2][c] = (d[0][c] + d[2][c]) * 16 + c;
+        half[3][c] = (d[1][c] + d[3][c]) * 16 + c;
     }
     // The nearest colour to each half, of all 16 (a foreground) and of the
     // first 8 (a background), with its distance times 16 in the upper bits.
@@ -251,6 +280,12 @@ TextCell nearest_cell(const Quarters& target, const PaletteTables& t, std::uint3
     for (int q = 0; q < 4; ++q) {
         shown[q] = best_mask < 0 ? even.rgb : t.rgb[best_mask >> q & 1 ? best.fg : best.bg];
     }
+    // In the PC's font the upper half block is 7 of the 16 rows, the lower
+    // one 9: an eighth of each upper quarter shows the other colour.
+    if (t.pc_font && (best.code == kUpperHalf || best.code == kLowerHalf)) {
+        const std::uint32_t upper = mix8(t.rgb[best.fg], t.rgb[best.bg], best.code == kUpperHalf ? 7 : 1);
+        shown[0] = shown[1] = upper;
+    }
     return best;
 }
 
@@ -265,10 +300,9 @@ void diffuse(std::vector<Quarters>& quarters, int width, int height, Palette16 p
     const PaletteTables& t = tables(palette);
     const auto spread = [&](int row, int col, const int error[4][3], int weight) {
         if (row >= height || col < 0 || col >= width) return;
-        Quarters& q = quarters[static_cast<std::size_t>(row * width + col)];
-        for (int k = 0; k < 4; ++k) {
-            for (int ch = 0; ch < 3; ++ch) q.rgb[k][ch] += error[k][ch] * weight / 32;
-        }
+        int* q = &quarters[static_cast<std::size_t>(row * width + col)].rgb[0][0];
+        const int* e = &error[0][0];
+        for (int k = 0; k < 12; ++k) q[k] += e[k] * weight / 32;  // towards 0: a little damped
     };
     for (int r = 0; r < height; ++r) {
         const bool forward = r % 2 == 0;
@@ -340,6 +374,32 @@ void append_code(std::string& out, std::uint8_t code, Charset charset) {
     }
     char bytes[4];
     out.append(bytes, static_cast<std::size_t>(cp437::put_utf8(cp437::to_unicode(code), bytes)));
+}
+
+// A 16-colour cell as it looks the same with other colours set: a space
+// is a full block of its background, a left or right half block the other
+// one with its colours swapped, a shade of f over b the opposite shade of b
+// over f (the medium shade itself), where the foreground is one of the 8
+// that can be a background. (The upper and lower half blocks are not halves
+// in the PC's 8 x 16 font: the upper one is 7 rows, the lower one 9.) Of these, the one that needs the fewest of the
+// pen's colours changed; a character stays as it is.
+TextCell nearest_form(const TextCell& c, std::uint32_t pen_fg, std::uint32_t pen_bg) {
+    const auto changes = [&](const TextCell& f) { return (f.fg != pen_fg) + (f.bg != pen_bg); };
+    TextCell other = c;
+    switch (c.code) {
+        case ' ': return c.bg == pen_bg ? TextCell{' ', pen_fg, pen_bg} : c.bg == pen_fg ? TextCell{kFullBlock, pen_fg, pen_bg} : TextCell{' ', pen_fg, c.bg};
+        case kFullBlock: return c.fg == pen_fg ? TextCell{kFullBlock, pen_fg, pen_bg} : c.fg == pen_bg ? TextCell{' ', pen_fg, pen_bg} : TextCell{kFullBlock, c.fg, pen_bg};
+        case kLeftHalf: other.code = kRightHalf; break;
+        case kRightHalf: other.code = kLeftHalf; break;
+        case kLightShade: other.code = kDarkShade; break;
+        case kMediumShade: break;
+        case kDarkShade: other.code = kLightShade; break;
+        default: return c;
+    }
+    if (c.fg >= 8) return c;
+    other.fg = c.bg;
+    other.bg = c.fg;
+    return changes(other) < changes(c) ? other : c;
 }
 
 }  // namespace
@@ -458,17 +518,21 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
                 // half, and a cell that is all text black.
                 const bool text = !lined[at];
                 const int xm = x0 + (x1 - x0 + 1) / 2;
-                Sum part[4] = {pixel_sum(screen, colours, x0, xm, y0, ym, text),
-                               pixel_sum(screen, colours, xm, x1, y0, ym, text),
-                               pixel_sum(screen, colours, x0, xm, ym, y1, text),
-                               pixel_sum(screen, colours, xm, x1, ym, y1, text)};
+                Sum part[4];
+                for (int y = y0; y < y1; ++y) {
+                    const std::uint8_t* row = screen + y * kScreenWidth;
+                    Sum* half = part + (y < ym ? 0 : 2);
+                    for (int x = x0; x < x1; ++x) {
+                        if (text || (row[x] != kShadowIndex && row[x] != kFaceIndex)) half[x >= xm].add(colours[row[x]]);
+                    }
+                }
                 Sum whole = part[0];
                 for (int k = 1; k < 4; ++k) whole.add(part[k]);
                 for (int k = 0; k < 4; ++k) {
                     Sum half = part[k & 2];
                     half.add(part[(k & 2) + 1]);
                     const Sum& s = part[k].n != 0 ? part[k] : half.n != 0 ? half : whole;
-                    set_quarter(quarters[at], k, s.mean());
+                    s.mean_into(quarters[at].rgb[k]);
                 }
                 behind[at] = whole.mean();
                 continue;
@@ -511,9 +575,11 @@ void compose_text_changes(const Layout& layout, Colours depth, Charset charset, 
     for (int r = 0; r < layout.height; ++r) {
         for (int i = 0; i < layout.width; ++i) {
             const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
-            const TextCell c = next[at];
+            TextCell c = next[at];
             if (c == shown[at]) continue;
             shown[at] = c;
+            // In 16 colours, the form of the cell that keeps most of the pen.
+            if (depth == Colours::ansi_16 && pen_known) c = nearest_form(c, pen_fg, pen_bg);
 
             const int row = layout.top + r, col = layout.left + i;
             cursor.move_to(row, col, out);
@@ -521,7 +587,12 @@ void compose_text_changes(const Layout& layout, Colours depth, Charset charset, 
             const bool set_bg = !pen_known || c.bg != pen_bg;
             if (set_fg || set_bg) {
                 out += "\x1b[";
-                if (set_fg) append_colour(out, true, c.fg, depth);
+                if (set_fg && depth == Colours::ansi_16 && pen_known && (c.fg ^ pen_fg) < 8) {
+                    out += '3';  // the same brightness: the colour alone
+                    append_number(out, c.fg & 7);
+                } else if (set_fg) {
+                    append_colour(out, true, c.fg, depth);
+                }
                 if (set_fg && set_bg) out += ';';
                 if (set_bg) append_colour(out, false, c.bg, depth);
                 out += 'm';

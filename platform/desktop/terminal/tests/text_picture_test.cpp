@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -365,6 +366,31 @@ struct ModelTerminal {
     }
 };
 
+// What a 16-colour cell shows in each quarter (upper left, upper right,
+// lower left, lower right): the ANSI colours there, by quarters of the
+// foreground over the background (0..4) for the shades; a character is its
+// code and colours.
+std::array<int, 4> look(const TextCell& c) {
+    const int f = static_cast<int>(c.fg), b = static_cast<int>(c.bg);
+    const auto solid = [](int colour) { return colour * 100; };
+    const auto shade = [&](int quarters) {
+        // The same mix either way round: the lesser colour first.
+        return f < b ? 10000 + f * 100 * 5 + b * 5 + quarters : 10000 + b * 100 * 5 + f * 5 + (4 - quarters);
+    };
+    switch (c.code) {
+        case ' ': return {solid(b), solid(b), solid(b), solid(b)};
+        case kFullBlock: return {solid(f), solid(f), solid(f), solid(f)};
+        case kUpperHalf: return {solid(f), solid(f), solid(b), solid(b)};
+        case kLowerHalf: return {solid(b), solid(b), solid(f), solid(f)};
+        case kLeftHalf: return {solid(f), solid(b), solid(f), solid(b)};
+        case kRightHalf: return {solid(b), solid(f), solid(b), solid(f)};
+        case kLightShade: return {shade(1), shade(1), shade(1), shade(1)};
+        case kMediumShade: return {shade(2), shade(2), shade(2), shade(2)};
+        case kDarkShade: return {shade(3), shade(3), shade(3), shade(3)};
+        default: return {-1, c.code, f, b};
+    }
+}
+
 TEST(ComposeTextChanges, EachDepthAndCharsetReplaysToTheCells) {
     const Layout l = fit_picture(kCols, kRows);
     Screen s;
@@ -383,7 +409,11 @@ TEST(ComposeTextChanges, EachDepthAndCharsetReplaysToTheCells) {
                     for (int c = 0; c < l.width; ++c) {
                         const TextCell want = next[static_cast<std::size_t>(r * l.width + c)];
                         const TextCell got = t.cells[static_cast<std::size_t>((r + l.top) * kCols + c + l.left)];
-                        ASSERT_EQ(got, want) << "row " << r << " column " << c;
+                        if (depth == Colours::ansi_16) {
+                            ASSERT_EQ(look(got), look(want)) << "row " << r << " column " << c;
+                        } else {
+                            ASSERT_EQ(got, want) << "row " << r << " column " << c;
+                        }
                     }
                 std::string again;
                 compose_text_changes(l, depth, charset, next.data(), shown.data(), again);
