@@ -56,7 +56,9 @@ class Screen:
 
     def __init__(self):
         self.chars = [[" "] * 80 for _ in range(25)]
+        self.colours = [[(7, 0)] * 80 for _ in range(25)]
         self.row = self.col = 0
+        self.fg, self.bg = 7, 0
 
     def feed(self, data):
         i = 0
@@ -76,7 +78,17 @@ class Screen:
                 elif final == "J":
                     assert params == [2]
                 elif final == "m":
-                    assert all(p in (0, 1, 22) or 30 <= p <= 37 or 40 <= p <= 47 for p in params), params
+                    for p in params:
+                        if p == 0:
+                            self.fg, self.bg = 7, 0
+                        elif p in (1, 22):
+                            self.fg = self.fg & 7 | (8 if p == 1 else 0)
+                        elif 30 <= p <= 37:
+                            self.fg = self.fg & 8 | p - 30
+                        elif 40 <= p <= 47:
+                            self.bg = p - 40
+                        else:
+                            raise AssertionError("SGR %d in an .ans file" % p)
                 else:
                     raise AssertionError("CSI %s in an .ans file" % final)
                 i = j + 1
@@ -84,6 +96,7 @@ class Screen:
             assert b >= 0x20, "control byte %d at %d" % (b, i)
             assert 0 <= self.row < 25 and 0 <= self.col < 80, (self.row, self.col)
             self.chars[self.row][self.col] = bytes([b]).decode("cp437")
+            self.colours[self.row][self.col] = (self.fg, self.bg)
             self.col += 1
             if self.col == 80:
                 self.row, self.col = self.row + 1, 0
@@ -92,6 +105,22 @@ class Screen:
 
     def text(self):
         return ["".join(r) for r in self.chars]
+
+    def looks(self):
+        """What each cell shows, the same for the forms of a cell that look
+        alike: a space and a full block of one colour, a left half block and
+        a right one with the colours swapped, a light shade of f over b and a
+        dark one of b over f."""
+        def look(ch, fg, bg):
+            quarters = {" ": (0, 0, 0, 0), "\u2588": (1, 1, 1, 1), "\u258c": (1, 0, 1, 0), "\u2590": (0, 1, 0, 1)}
+            shades = {"\u2591": 1, "\u2592": 2, "\u2593": 3}
+            if ch in quarters:
+                return tuple(fg if q else bg for q in quarters[ch])
+            if ch in shades:
+                q = shades[ch]
+                return ("shade",) + (min((fg, q), (bg, 4 - q)), max((fg, q), (bg, 4 - q)))
+            return (ch, fg, bg)
+        return [[look(ch, *c) for ch, c in zip(r, cs)] for r, cs in zip(self.chars, self.colours)]
 
 
 class Pictures(unittest.TestCase):
@@ -175,7 +204,7 @@ class AnsFiles(unittest.TestCase):
         one = self.capture("--first", 2, "--frames", 1)
         both = self.capture("--frames", 2)
         # The second frame's changes, played over the first, give frame 2.
-        self.assertEqual(Screen().feed(both[:-129]).text(), Screen().feed(one[:-129]).text())
+        self.assertEqual(Screen().feed(both[:-129]).looks(), Screen().feed(one[:-129]).looks())
         self.assertLess(len(both) - 129, 2 * (len(one) - 129), "the second frame sends its changes only")
         out = self.path("out.ans")
         with open(out, "wb") as f:

@@ -172,6 +172,18 @@ class StdioDoor(unittest.TestCase):
             self.assertIn(given_back, tail)
         self.assertEqual(door.process.stderr.read(), b"")
 
+    def test_the_first_frame_is_the_ans_file_of_frame_1(self):
+        # The same cells, sent the same way after the screen is cleared: a
+        # sysop's .ans of frame 1 is what a caller of 80 x 25 sees first.
+        door = self.run_door()
+        self.assertTrue(door.read(TIMEOUT, lambda out: frames_in(out) >= 1), door.output[-300:])
+        ans = self.folder.path / "frame.ans"
+        subprocess.run([CAPTURE, "--frames", "1", "--board", self.folder.board, str(ans)], check=True, timeout=60)
+        data = ans.read_bytes()
+        cells = data[data.index(b"\x1b[2J") + 4:data.rindex(b"\x1b[0m\x1a")]
+        first = door.output[door.output.index(b"\x1b[2J") + 4:door.output.index(FRAME_ENDS)]
+        self.assertEqual(first, cells)
+
     def test_a_key_typed_while_it_asks_is_kept_and_answers_are_not_keys(self):
         # Answers of another terminal first: the door must keep playing.
         door = self.run_door()
