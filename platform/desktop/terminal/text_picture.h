@@ -19,10 +19,18 @@
 //   - Every other cell shows the relief: the mean colour of its upper and of
 //     its lower half as an upper half block, counting relief pixels only
 //     (the text's face and shadow are drawn as characters, so their pixels
-//     would only blur the relief around them). With the 16 ANSI colours a
-//     cell may instead be a shade character (light, medium or dark shade of
-//     one colour over another), where that comes nearer to the cell's two
-//     halves than the nearest two colours do.
+//     would only blur the relief around them).
+//   - With the 16 ANSI colours a cell is chosen from its four quarters (the
+//     mean of each): the space, the full block, the upper, lower, left or
+//     right half block, or a light, medium or dark shade, each in any
+//     colours it may take, whichever is nearest in CIELAB to the quarters
+//     against the palette the terminal shows (Palette16); half of each
+//     cell's error, in sRGB, is spread on to the cells not yet chosen, so
+//     that a gradient is a mix of cells and not bands. Outside the cells of
+//     a line's row between its first and last character the text's own
+//     pixels count too, as an eye at a distance sees the picture. A
+//     character's background is the nearest of the colours under which
+//     bright white reads (not light grey).
 //
 // Colours are 24-bit, entries 16..255 of the 256-colour palette (as
 // picture.h chooses them), or the 16 ANSI colours: foregrounds 30-37 normal
@@ -98,6 +106,9 @@ int text_row(const Layout& layout, int row_byte);
 // Appends to `out` the bytes that change the terminal from `shown` to `next`
 // (both layout.width x layout.height cells), and copies next to shown.
 // Assumes nothing of the terminal's colours or cursor; autowrap must be off.
+// In 16 colours a relief cell may go out in another form that looks the
+// same (a space as a full block of its colour, a shade of f over b as the
+// opposite shade of b over f, ...), the one that changes fewest colours.
 void compose_text_changes(const Layout& layout, Colours depth, Charset charset, const TextCell* next,
                           TextCell* shown, std::string& out);
 
