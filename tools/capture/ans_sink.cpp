@@ -43,9 +43,14 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr std::size_t kSauceSize = 128;
 
+// A SAUCE text field: the codes, a PC symbol of codes 1 to 31 or 127 (a
+// control byte to software that reads the record) as '?', as the frames
+// send them; blanks after.
 void put_field(std::string& out, std::span<const std::uint8_t> codes, std::size_t width) {
     std::size_t n = 0;
-    for (; n < codes.size() && n < width; ++n) out += static_cast<char>(codes[n]);
+    for (; n < codes.size() && n < width; ++n) {
+        out += codes[n] < 0x20 || codes[n] == 0x7F ? '?' : static_cast<char>(codes[n]);
+    }
     out.append(width - n, ' ');
 }
 

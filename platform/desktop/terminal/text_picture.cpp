@@ -108,18 +108,8 @@ const std::vector<Lab>& lab_table() {
     return table;
 }
 
-// `quarters` of fg over bg, channel by channel, rounded: a shade as an eye
-// at a distance sees it.
-std::uint32_t mix(std::uint32_t fg, std::uint32_t bg, int quarters) {
-    std::uint32_t out = 0;
-    for (int shift : {16, 8, 0}) {
-        const int v = (channel(fg, shift) * quarters + channel(bg, shift) * (4 - quarters) + 2) / 4;
-        out |= static_cast<std::uint32_t>(v) << shift;
-    }
-    return out;
-}
-
-// `eighths` of fg over bg, rounded.
+// `eighths` of fg over bg, channel by channel, rounded: as an eye at a
+// distance sees a glyph that covers that much of its cell.
 std::uint32_t mix8(std::uint32_t fg, std::uint32_t bg, int eighths) {
     std::uint32_t out = 0;
     for (int shift : {16, 8, 0}) {
@@ -128,6 +118,9 @@ std::uint32_t mix8(std::uint32_t fg, std::uint32_t bg, int eighths) {
     }
     return out;
 }
+
+// A shade: `quarters` of fg over bg.
+std::uint32_t mix(std::uint32_t fg, std::uint32_t bg, int quarters) { return mix8(fg, bg, 2 * quarters); }
 
 // A cell that shows one colour across it: a space on a normal background, a
 // full block of a bright colour, or a shade of one colour over another.
