@@ -516,7 +516,7 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
                     const std::uint8_t* row = screen + y * kScreenWidth;
                     Sum* half = part + (y < ym ? 0 : 2);
                     for (int x = x0; x < x1; ++x) {
-                        if (text || (row[x] != kShadowIndex && row[x] != kFaceIndex)) half[x >= xm].add(colours[row[x]]);
+                        if (text || (row[x] != intro::kTextShadow && row[x] != intro::kTextFace)) half[x >= xm].add(colours[row[x]]);
                     }
                 }
                 Sum whole = part[0];
