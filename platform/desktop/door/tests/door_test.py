@@ -323,11 +323,12 @@ class SocketDoor(unittest.TestCase):
         self.assertEqual(c.process.stderr.read(), b"")
 
     def test_at_9600_bits_a_second_frames_are_whole_and_a_key_gets_out_at_once(self):
-        # The caller takes in 960 bytes a second, in tenths: in 16 s the first
-        # frame (all 2000 cells, about 7 KB) and at least one more.
+        # The caller takes in 960 bytes a second, in tenths: in 24 s the first
+        # frame (all 2000 cells, 5 to 9 KB in 16 colours, the lights' colours
+        # the most) and at least one more.
         c = self.call(rcvbuf=4096)
         started = time.monotonic()
-        while time.monotonic() - started < 16:
+        while time.monotonic() - started < 24:
             time.sleep(0.1)
             if not c.pump(96):
                 self.fail("the door went away")
