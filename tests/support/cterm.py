@@ -16,7 +16,7 @@ CSI ? 2;0;640;400 S; CSI = 3 n with CSI = 3;16;8 n; CSI ? 80 $ p with
 CSI ? 80 ; Pm $ y (1 set, 2 reset); CSI 255 n with CSI 25;80 R. Anything else
 is taken and not answered (APC, other queries).
 
-Sixel, as CTerm's own code draws it (DCS P1 ; P2 ; P3 q ... ST, P2 = 1 only:
+Sixel, as CTerm draws it (DCS P1 ; P2 ; P3 q ... ST, P2 = 1 only:
 what is not drawn stays as it was). Raster attributes set the pixel's size;
 each band of six rows is drawn at the sixel position. Mode 80 is the other
 way round from the VT340's manual:
