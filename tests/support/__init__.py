@@ -6,6 +6,8 @@
   xwd        reading xwd's screenshots
   headless   the intro's colour table and the screens bbs-intro-capture
              makes, and the check that a screenshot shows one of them
+  cterm      a CTerm terminal (SyncTERM's) that answers and draws sixel as
+             the real one does, mode 80 and its scrolling included
   png        writing a picture for a person to look at
   script     the command line of a test script
   dosbox     DOS programs in DOSBox: drive, RUN.BAT, configuration, run

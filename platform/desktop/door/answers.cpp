@@ -11,8 +11,9 @@ Picture choose_picture(const terminal::Answers& answers, int cols, int rows, boo
     const bool said = answers.graphic_width > 0 && answers.graphic_height > 0;
     const int width = said ? answers.graphic_width : cols * 8;
     const int height = said ? answers.graphic_height : rows * 16;
-    // The whole screen is the picture's: sixel scrolling is off (CSI ? 80 l),
-    // so an image on the last row does not scroll the page.
+    // The whole screen is the picture's: sixel scrolling is off (CSI ? 80 h),
+    // so an image on the last row does not scroll the page, and only the
+    // whole bands within the page are sent.
     int scale_y = 0;
     while (terminal::kScreenHeight * (scale_y + 1) <= height &&
            terminal::kScreenWidth * terminal::sixel_scale_x(scale_y + 1) <= width) {
@@ -25,6 +26,8 @@ Picture choose_picture(const terminal::Answers& answers, int cols, int rows, boo
     l.left = l.top = 0;
     l.offset_x = (width - terminal::kScreenWidth * l.scale_x) / 2;
     l.offset_y = (height - terminal::kScreenHeight * l.scale_y) / 2;
+    l.page_height = height;
+    picture.sixel_scrolling = answers.sixel_scrolling;
     picture.kind = Kind::sixel;
     return picture;
 }

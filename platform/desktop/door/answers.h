@@ -7,7 +7,9 @@
 //                    terminal that speaks ANSI answers or ignores. CTerm
 //                    answers CSI = 67;84;101;114;109;... c ("CTerm" and its
 //                    revision); others CSI ? ... c.
-//   kAskCTerm        to a CTerm only: its screen in pixels (CSI ? 2 ; 1 S,
+//   kAskCTerm        to a CTerm only, after its sixel scrolling (DEC mode
+//                    80, terminal::kAskSixelScrolling, answered
+//                    CSI ? 80 ; Pm $ y): its screen in pixels (CSI ? 2 ; 1 S,
 //                    answered CSI ? 2 ; 0 ; Px ; Py S) and then its own device
 //                    attributes (CSI < 0 c, answered CSI < 0 ; Ps... c, where
 //                    4 means pixel operations: sixel). That last answer ends
@@ -39,12 +41,14 @@ struct Picture {
     terminal::Colours colours = terminal::Colours::ansi_16;
     terminal::Charset charset = terminal::Charset::cp437;
     terminal::SixelLayout sixel;  // when kind is sixel
+    int sixel_scrolling = 0;      // the caller's DEC mode 80 as it reported it (terminal::Answers)
 };
 
 // What the caller of cols x rows cells is shown, from its answers; `utf8`
 // when the door writes UTF-8 (the drop file or --charset says so). A CTerm's
 // screen is cols * 8 x rows * 16 pixels where it does not say (its own font);
-// sixel uses the largest step of the sixel ladder that fits it, centred.
+// sixel uses the largest step of the sixel ladder that fits it, centred,
+// drawn with the CTerm's sixel scrolling off (terminal/sixel.h).
 Picture choose_picture(const terminal::Answers& answers, int cols, int rows, bool utf8);
 
 }  // namespace door

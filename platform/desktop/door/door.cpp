@@ -203,7 +203,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
                                      " is not an open socket: the board must start the door with the caller's "
                                      "socket inherited");
         }
-        link::open_socket(drop.socket);
+        link::open_socket(drop.socket, drop.telnet);
     } else {
         link::open_stdio();
     }
@@ -247,6 +247,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     link::send(kAskAttributes);
     wait_for(kDetectMs, [] { return g_reader.answers().attributes; });
     if (g_reader.answers().cterm) {
+        link::send(terminal::kAskSixelScrolling);
         link::send(kAskCTerm);
         wait_for(kDetectMs, [] { return g_reader.answers().cterm_attributes; });
     }

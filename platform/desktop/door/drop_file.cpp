@@ -218,6 +218,9 @@ private:
         if (type == 2 && handle >= 0) {
             file_.link = Link::socket;
             file_.socket = static_cast<int>(handle);
+            // Synchronet hands a door its own loopback relay, not the caller's
+            // connection: it speaks telnet with the caller itself.
+            file_.telnet = !line(4).starts_with("Synchronet");
         }
         static constexpr Emulation kEmulations[] = {Emulation::ascii, Emulation::ansi, Emulation::avatar,
                                                     Emulation::rip, Emulation::maxgfx};

@@ -5,9 +5,11 @@
 // their content (never by the file's name):
 //
 //   DOOR32.SYS    11 lines. 1 comm type (0 local, 1 serial, 2 telnet), 2 the
-//                 comm or socket handle, 7 the alias, 9 minutes left,
-//                 10 emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 MaxGfx),
-//                 11 node.
+//                 comm or socket handle, 4 the board's software, 7 the alias,
+//                 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar,
+//                 3 RIP, 4 MaxGfx), 11 node. Synchronet's ("Synchronet BBS
+//                 for Linux  Version 3.22a") socket is a relay of its own that
+//                 carries plain bytes: the board speaks telnet with the caller.
 //   DOOR.SYS      31 or 52 lines. 1 COMn: (COM0: local), 4 node, 10 the
 //                 user's name, 19 minutes left, 20 GR / NG / 7E (graphics,
 //                 none, a 7-bit caller), 21 page length (rows), 36 the alias
@@ -56,6 +58,7 @@ struct DropFile {
     Format format = Format::door32_sys;
     Link link = Link::stdio;
     int socket = -1;             // the descriptor when link is socket
+    bool telnet = true;          // the socket speaks telnet; false: plain bytes (the board's relay)
     int columns = 0, rows = 0;   // 0: the file does not say
     Emulation emulation = Emulation::ansi;
     Charset charset = Charset::unspecified;

@@ -50,13 +50,13 @@ void Frames::encode(const std::uint8_t* screen, const std::uint32_t* colours, co
 
 void Frames::enter(const Picture& picture, std::string& out) {
     out += "\x1b[?7l\x1b[?25l";
-    if (picture.kind == Kind::sixel) out += "\x1b[?80l";
+    if (picture.kind == Kind::sixel) out += terminal::kSixelScrollingOff;
 }
 
 void Frames::leave(const Picture& picture, std::string& out) {
     if (picture.kind == Kind::sixel) out += "\x1b\\";
     out += "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?7h";
-    if (picture.kind == Kind::sixel) out += "\x1b[?80h";
+    if (picture.kind == Kind::sixel) out += terminal::sixel_scrolling_restore(picture.sixel_scrolling);
 }
 
 }  // namespace door

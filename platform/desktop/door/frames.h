@@ -7,7 +7,8 @@
 //           cols x rows: the first frame after a layout clears the screen
 //           and sends every cell, later ones only the cells that changed
 //   sixel   one whole sixel image a frame, drawn from the page's top left
-//           (sixel scrolling off, so the last row is the picture's too)
+//           (CTerm's sixel scrolling off, so the last row is the picture's
+//           too and the page never scrolls)
 //
 // Each frame is wrapped in synchronized output (CSI ? 2026 h ... l), which
 // terminals that have it use to show whole frames and the others ignore as
@@ -16,7 +17,8 @@
 // enter() sets the caller's terminal up once (no autowrap, no cursor, and
 // for sixel no sixel scrolling); leave() gives it back as a board expects
 // it: an image cut short ended, colours reset, the screen cleared, the
-// cursor home and shown, autowrap on.
+// cursor home and shown, autowrap on, and for sixel the sixel scrolling the
+// caller reported (its default where it did not say).
 #pragma once
 
 #include <cstdint>

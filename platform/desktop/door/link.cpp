@@ -17,6 +17,7 @@ namespace {
 
 int g_in = -1, g_out = -1;
 bool g_socket = false;
+bool g_telnet = false;  // a socket that speaks telnet
 int g_out_flags = -1;  // standard output's flags, when we made it non-blocking
 std::string g_pending;
 std::size_t g_pending_at = 0;
@@ -39,34 +40,35 @@ std::size_t room() {
     return q >= limit ? 0 : static_cast<std::size_t>(limit - q);
 }
 
-void reset(int in, int out, bool socket) {
+void reset(int in, int out, bool socket, bool telnet) {
     close();
     g_in = in;
     g_out = out;
     g_socket = socket;
+    g_telnet = telnet;
     g_decoder = telnet::Decoder();
 }
 
 }  // namespace
 
 void open_stdio() {
-    reset(STDIN_FILENO, STDOUT_FILENO, false);
+    reset(STDIN_FILENO, STDOUT_FILENO, false, false);
     const int flags = ::fcntl(g_out, F_GETFL);
     if (flags >= 0 && (flags & O_NONBLOCK) == 0 && ::fcntl(g_out, F_SETFL, flags | O_NONBLOCK) == 0) {
         g_out_flags = flags;
     }
 }
 
-void open_socket(int socket) {
-    reset(socket, socket, true);
-    put_back(telnet::kStart, sizeof telnet::kStart - 1);
+void open_socket(int socket, bool telnet) {
+    reset(socket, socket, true, telnet);
+    if (telnet) put_back(telnet::kStart, sizeof telnet::kStart - 1);
 }
 
 bool is_socket() { return g_socket; }
 
 void send(std::string_view bytes) {
     if (g_pending_at == g_pending.size()) drop();
-    if (g_socket) {
+    if (g_telnet) {
         telnet::encode(bytes, g_pending);
     } else {
         g_pending.append(bytes);
@@ -95,7 +97,7 @@ bool ready() {
 void drop() {
     // An IAC sent without its pair would make the next byte a command.
     std::size_t keep = 0;
-    if (g_socket && g_pending_at > 0 && g_pending_at < g_pending.size()) {
+    if (g_telnet && g_pending_at > 0 && g_pending_at < g_pending.size()) {
         std::size_t run = 0;
         while (run < g_pending_at && static_cast<std::uint8_t>(g_pending[g_pending_at - 1 - run]) == telnet::kIAC) {
             ++run;
@@ -134,7 +136,7 @@ Input read(std::uint8_t& byte, telnet::Size& size) {
         }
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Input::none;
         if (r != 1) return Input::gone;  // end of input, EIO, a reset
-        if (!g_socket) {
+        if (!g_telnet) {
             byte = b;
             return Input::data;
         }
@@ -167,7 +169,7 @@ void close() {
     g_pending.clear();
     g_pending_at = 0;
     g_in = g_out = -1;
-    g_socket = false;
+    g_socket = g_telnet = false;
 }
 
 }  // namespace door::link

@@ -3,7 +3,8 @@
 // Either the door's standard input and output (a PTY the board holds) or a
 // telnet socket the board handed down (telnet.h does the protocol: what goes
 // out has 0xFF doubled, what comes in has the commands taken out, and the
-// caller's size from NAWS). Nothing here blocks:
+// caller's size from NAWS), or a socket of plain bytes (a board's relay that
+// speaks telnet with the caller itself). Nothing here blocks:
 //
 //   send()    appends bytes for the caller (telnet-encoded on a socket)
 //   ready()   sends what the link takes now; true once nothing is left and
@@ -38,9 +39,10 @@ inline constexpr int kPutBackWaitMs = 300;
 inline constexpr std::size_t kMaxUnsent = 512;
 inline constexpr std::size_t kMaxUnread = 8192;
 
-// Standard input and output, or the connected stream socket `socket`.
+// Standard input and output, or the connected stream socket `socket`,
+// speaking telnet or carrying plain bytes.
 void open_stdio();
-void open_socket(int socket);
+void open_socket(int socket, bool telnet);
 bool is_socket();
 
 void send(std::string_view bytes);

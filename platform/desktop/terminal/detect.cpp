@@ -144,8 +144,11 @@ void ReplyReader::csi_done(std::string& typed) {
     const char final = sequence_.back();
     const char marker = sequence_.size() > 3 && sequence_[2] >= '<' && sequence_[2] <= '?' ? sequence_[2] : '\0';
     const std::size_t from = marker != '\0' ? 3 : 2;
+    // A mode report (DECRPM) has the one intermediate '$' before its final.
+    const bool report = final == 'y' && sequence_.size() > from + 1 && sequence_[sequence_.size() - 2] == '$';
     std::vector<int> n;
-    const bool listed = whole && numbers(sequence_.substr(from, sequence_.size() - from - 1), n);
+    const bool listed =
+        whole && numbers(sequence_.substr(from, sequence_.size() - from - (report ? 2 : 1)), n);
     const auto in = [](int v, int limit) { return v >= 1 && v <= limit; };
     if (!listed) {
         // Not ours to read (intermediates, text): only dropped when it is an answer.
@@ -160,6 +163,8 @@ void ReplyReader::csi_done(std::string& typed) {
             answers_.graphic_width = n[2];
             answers_.graphic_height = n[3];
         }
+    } else if (marker == '?' && report && n.size() == 2 && n[0] == 80) {
+        if (n[1] <= 4) answers_.sixel_scrolling = n[1];
     } else if (marker == '=' && final == 'c') {
         answers_.attributes = true;
         static constexpr int kCTerm[] = {67, 84, 101, 114, 109};

@@ -12,7 +12,10 @@
 //     CSI < 0 ; a ; ... c, where 4 means pixel operations (sixel);
 //   - last, its primary device attributes: CSI ? class ; attributes c, where
 //     attribute 4 means sixel graphics, or CTerm's CSI = 67;84;101;114;109;rev c
-//     ("CTerm" and its revision, its dots as semicolons).
+//     ("CTerm" and its revision, its dots as semicolons: 1;332 for 1.332; one
+//     number, or none, is CTerm too).
+// A CTerm that is to show sixel is asked one more thing, the state of its
+// DEC mode 80 (sixel.h), answered with a mode report CSI ? 80 ; Pm $ y.
 // Every one of them is a sequence that xterm, tmux, kitty, mlterm and CTerm
 // answer or drop without showing anything. Terminals answer in order and
 // nearly all answer the attributes, so that answer closes the detection; a
@@ -22,7 +25,8 @@
 // at a time: answers (whenever they come, a second one, a huge one, a broken
 // one) are recognised by their forms and dropped, what they say is kept, and
 // only keystrokes are handed back as typed input, in order. The answers' forms:
-// CSI with a private marker (? = < >), CSI ... t, n, c, x or y, CSI row ; col R,
+// CSI with a private marker (? = < >), CSI ... t, n, c, x or y (a mode report
+// CSI ? mode ; Pm $ y too), CSI row ; col R,
 // and the string commands (DCS, APC, OSC, PM, SOS) up to their terminator;
 // keys never take those forms (a string command's introducer alone is
 // Alt+P, Alt+_, ...). A sequence past kMaxSequence bytes is no keystroke: the
@@ -75,6 +79,7 @@ struct Answers {
     int width_px = 0, height_px = 0;  // the text area; 0: not said
     int cell_width = 0, cell_height = 0;
     int graphic_width = 0, graphic_height = 0;  // the largest sixel image; 0: not said
+    int sixel_scrolling = 0;  // DEC mode 80 as reported (CSI ? 80 ; Pm $ y): 1 set, 2 reset, ...; 0: not said
 };
 
 class ReplyReader {

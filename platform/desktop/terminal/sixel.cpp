@@ -68,6 +68,7 @@ bool fit_sixel(int cols, int rows, int cell_width, int cell_height, SixelLayout&
         if (limits.from_page_corner) {
             l.offset_x = static_cast<int>(x);
             l.offset_y = static_cast<int>(y);
+            l.page_height = static_cast<int>(std::min<long long>(height, kMaxSixelPixels));
         } else {
             l.left = static_cast<int>(x / cell_width);
             l.offset_x = static_cast<int>(x % cell_width);
@@ -85,7 +86,8 @@ bool fit_sixel(int cols, int rows, int cell_width, int cell_height, SixelLayout&
 void encode_sixel(const std::uint8_t* screen, const std::uint32_t* colours, const SixelLayout& layout,
                   std::string& out) {
     const int sx = layout.scale_x, sy = layout.scale_y;
-    const int height = layout.offset_y + kScreenHeight * sy;
+    int height = layout.offset_y + kScreenHeight * sy;
+    if (layout.page_height > 0) height = std::min(height, layout.page_height / 6 * 6);
 
     out += "\x1b[";
     append_number(out, layout.top + 1);
@@ -157,6 +159,10 @@ void encode_sixel(const std::uint8_t* screen, const std::uint32_t* colours, cons
         if (band_top + 6 < height) out += '-';
     }
     out += "\x1b\\";
+}
+
+const char* sixel_scrolling_restore(int reported) {
+    return reported == 1 || reported == 3 ? "\x1b[?80h" : "\x1b[?80l";
 }
 
 // The sixel mode's entry: one image a frame, where its pixels fit.

@@ -11,8 +11,11 @@
 // picture keeps off the last cell row: xterm scrolls the screen under any
 // image whose last sixel band reaches into it, and clips it where it does
 // not scroll. Where images start at the page's corner and never scroll it
-// (CTerm with sixel scrolling reset, DECRST 80), the last row is used too,
-// and a 640 x 400 screen takes the picture at (2, 2).
+// (CTerm with sixel scrolling off, below), the last row is used too, and a
+// 640 x 400 screen takes the picture at (2, 2); only the whole sixel bands
+// within the page are sent then (396 of its 400 rows: CTerm would draw the
+// band that crosses the edge over the one before it), and the picture's own
+// black border is what the rows left out would have shown.
 //
 // The image starts at a cell's corner (the cursor's, or the page's); the
 // offsets from it are left transparent (P2 = 1), so the picture stands at
@@ -33,7 +36,26 @@ struct SixelLayout {
     int scale_x = 1, scale_y = 1;    // device pixels per screen pixel
     int left = 0, top = 0;           // the cell the image starts at, 0-based
     int offset_x = 0, offset_y = 0;  // device pixels from its corner to the picture
+    int page_height = 0;             // from the page's corner: its rows, to which whole bands are sent; 0: all
 };
+
+// CTerm's sixel display mode, DEC private mode 80, the other way round from
+// the VT340's manual (CTerm's own documentation says so). Set, an image
+// starts at the page's top left, never scrolls the page, leaves the cursor
+// where it was, and a sixel newline that would take a band past the page's
+// bottom edge is ignored. Reset (its default), an image starts at the
+// cursor, a newline that would take a band past the bottom scrolls the page
+// up a text row, and the image ends with a sixel newline. The pictures here
+// need it set: kSixelScrollingOff before the first, and on leaving, what
+// sixel_scrolling_restore gives for the mode the terminal reported when it
+// was asked (kAskSixelScrolling, DECRQM, answered CSI ? 80 ; Pm $ y).
+inline constexpr char kAskSixelScrolling[] = "\x1b[?80$p";
+inline constexpr char kSixelScrollingOff[] = "\x1b[?80h";
+
+// The sequence that puts mode 80 back: set again where the terminal said it
+// was set (Pm 1, or 3: permanently), else reset, its default, also where it
+// did not answer (Pm 0).
+const char* sixel_scrolling_restore(int reported);
 
 // The largest image side drawn, whatever the terminal's size.
 inline constexpr int kMaxSixelPixels = 4096;

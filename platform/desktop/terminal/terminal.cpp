@@ -41,6 +41,7 @@
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/keys.h"
 #include "platform/desktop/terminal/modes.h"
+#include "platform/desktop/terminal/sixel.h"
 #include "platform/desktop/terminal/writer.h"
 #include "platform/shared/signals.h"
 
@@ -62,10 +63,6 @@ constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 // Alternate screen, cursor hidden, no autowrap; and back, after ending any
 // image cut short (ST) and synchronized output.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-// CTerm's sixel scrolling off and back on (its default): images then start
-// at the page's corner and never scroll it.
-constexpr char kCTermEnter[] = "\x1b[?80l";
-constexpr char kCTermLeave[] = "\x1b[?80h";
 constexpr char kEndImage[] = "\x1b\\";
 constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kFrameBegins[] = "\x1b[?2026h";
@@ -286,6 +283,18 @@ Graphics choose_mode(const desktop::Settings& settings, int cols, int rows) {
     return graphics;
 }
 
+// A CTerm's sixel scrolling as it is before the intro turns it off, so that
+// leaving puts it back; for at most kDetectMs, the answer ending the wait.
+int ask_sixel_scrolling() {
+    writer::put_back(kAskSixelScrolling, sizeof kAskSixelScrolling - 1);
+    const long long deadline = now_ns() + kDetectMs * 1000000LL;
+    while (g_reader.answers().sixel_scrolling == 0) {
+        const long long left_ms = (deadline - now_ns()) / 1000000;
+        if (left_ms <= 0 || !take_input(static_cast<int>(left_ms), Until::answer_end)) break;
+    }
+    return g_reader.answers().sixel_scrolling;
+}
+
 desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     if (!::isatty(STDOUT_FILENO)) {
         error = "standard output is not a terminal: run bbs-intro in a terminal, without redirecting its output";
@@ -341,12 +350,14 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
     g_mode = &mode_for(choose_mode(settings, cols, rows));
+    // A CTerm's images start at the page's corner only with its sixel scrolling off.
     const bool cterm_sixel = g_mode == &kSixelMode && g_sixel_limits.from_page_corner;
-    if (cterm_sixel) g_enter += kCTermEnter;
+    const int sixel_scrolling = cterm_sixel ? ask_sixel_scrolling() : 0;
+    if (cterm_sixel) g_enter += kSixelScrollingOff;
     // Made before it is used: until then restore() writes g_leave_text.
     g_leave_mode = kEndImage;
     g_mode->clear(g_leave_mode);
-    if (cterm_sixel) g_leave_mode += kCTermLeave;
+    if (cterm_sixel) g_leave_mode += sixel_scrolling_restore(sixel_scrolling);
     g_leave_mode += kLeave;
     g_mode_chosen = 1;
     take_over();

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """bbs-intro --door as boards run it: on a PTY, on an inherited telnet socket,
-handed connections by a small listener that Debian's telnet calls, for a
-scripted CTerm caller, sixteen at once, and with each drop file, good or bad.
+handed connections by a small listener that Debian's telnet calls, as
+Synchronet sets its doors up (its PTY, its relay socket), for a scripted CTerm
+caller (tests/support/cterm.py), sixteen at once, and with each drop file,
+good or bad.
 
 Usage: door_test.py BBS_INTRO BBS_INTRO_CAPTURE [unittest args]
 
@@ -14,6 +16,7 @@ for on the caller's screen.
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -33,7 +36,7 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[3] / "tests"))
 import caller  # noqa: E402
 from caller import FRAME_ENDS, IAC, SB, SE, WILL, DO, NAWS  # noqa: E402
-from support import headless, script  # noqa: E402
+from support import cterm, headless, script  # noqa: E402
 
 BBS_INTRO = CAPTURE = None
 TIMEOUT = 20.0
@@ -441,53 +444,255 @@ class HandedSocket(unittest.TestCase):
         self.assertEqual(listener.statuses, [0], "the listener saw the door end with 0")
 
 
+SYNCHRONET = "Synchronet BBS for Linux  Version 3.22a"
+# The terminal settings Synchronet gives a door's PTY with Intercept I/O: the
+# BSD defaults, canonical with echo, output post-processed (LF to CR LF).
+INTERCEPT_IFLAG = termios.BRKINT | termios.ICRNL | termios.IMAXBEL | termios.IXON | termios.IXANY
+INTERCEPT_OFLAG = termios.OPOST | termios.ONLCR
+INTERCEPT_LFLAG = (termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN | termios.ECHOE | termios.ECHOKE
+                   | termios.ECHOCTL)
+INTERCEPT_CFLAG = termios.CREAD | termios.CS8 | termios.HUPCL
+# Code page 437's glyphs for the C0 bytes Synchronet converts (all but BEL,
+# BS, TAB, LF, FF, CR and ESC) and for DEL.
+C0_GLYPHS = "\0\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c" \
+            "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
+
+
+def synchronet_door32(comm, handle, minutes=60):
+    """DOOR32.SYS as Synchronet 3.22a writes it: LF line ends; comm type,
+    handle, 38400, its software, user number, real name, alias, level,
+    minutes left, emulation 1 (ANSI), node."""
+    lines = [comm, handle, 38400, SYNCHRONET, 1, "Nemo Tester", "NEMO TESTER", 50, minutes, 1, 1]
+    return "".join(f"{line}\n" for line in lines).encode("cp437")
+
+
+def synchronet_relays(data, utf8, binary=False):
+    """What the board passes on to its caller of a door's output: with
+    Intercept I/O, code page 437 as UTF-8 for a UTF-8 caller (BEL, BS, TAB,
+    LF, FF, CR and ESC as they are); with the binary option every byte as
+    it is. (Its telnet escaping is the board's side of the call.)"""
+    if binary or not utf8:
+        return data
+    out = []
+    for b in data:
+        if b in (7, 8, 9, 10, 12, 13, 27):
+            out.append(chr(b))
+        elif b < 32:
+            out.append(C0_GLYPHS[b])
+        elif b == 0x7f:
+            out.append("\u2302")
+        else:
+            out.append(bytes([b]).decode("cp437"))
+    return "".join(out).encode("utf-8")
+
+
+class SynchronetStdioDoor(PtyDoor):
+    """A native door with Intercept I/O as Synchronet 3.22a runs it: one PTY
+    on fds 0 and 1 sized to the caller, in canonical mode with echo and
+    OPOST | ONLCR (raw, cfmakeraw, with the binary option), fd 2 a pipe the
+    board logs, TERM=pc3 (none with the binary option), the board's ctrl
+    folder as the working folder, umask 077, and DOOR32.SYS comm type 0,
+    handle -1."""
+
+    def __init__(self, folder, binary=False, cols=80, rows=25, extra=()):
+        ctrl = folder.path / "ctrl"
+        ctrl.mkdir(exist_ok=True)
+        node = folder.path / "node1"
+        node.mkdir(exist_ok=True)
+        drop = node / "DOOR32.SYS"
+        drop.write_bytes(synchronet_door32(0, -1))
+        self.master, slave = pty.openpty()
+        attrs = termios.tcgetattr(slave)
+        if binary:
+            attrs[0] = attrs[1] = attrs[3] = 0
+            attrs[2] = termios.CS8 | termios.CREAD
+            attrs[6][termios.VMIN], attrs[6][termios.VTIME] = 1, 0
+        else:
+            attrs[0:4] = [INTERCEPT_IFLAG, INTERCEPT_OFLAG, INTERCEPT_CFLAG, INTERCEPT_LFLAG]
+        attrs[4] = attrs[5] = termios.B19200
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        env = {k: v for k, v in os.environ.items() if k != "TERM"}
+        if not binary:
+            env["TERM"] = "pc3"
+        self.process = subprocess.Popen([BBS_INTRO, "--door", str(drop), "--board", str(folder.board), *extra],
+                                        stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=ctrl, env=env,
+                                        start_new_session=True, preexec_fn=lambda: os.umask(0o077))
+        os.close(slave)
+        self.output = b""
+
+
+def is_open(fd):
+    try:
+        fcntl.fcntl(fd, fcntl.F_GETFD)
+        return True
+    except OSError:
+        return False
+
+
+def converse(door, term, until, seconds=TIMEOUT):
+    """Passes the door's output to the scripted terminal and its replies back
+    to the door until until() holds; False when it never does."""
+    fed = 0
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        door.read(0.03)
+        if len(door.output) > fed:
+            replies = term.feed(door.output[fed:])
+            fed = len(door.output)
+            if replies:
+                door.type(replies)
+        if until():
+            return True
+    return until()
+
+
 class CTermCaller(unittest.TestCase):
-    def test_pixel_operations_get_a_640_by_400_sixel_image_of_a_screen(self):
-        folder = Folder()
-        self.addCleanup(folder.remove)
-        drop = folder.write("DOOR32.SYS", caller.door32(comm=0))
-        door = PtyDoor(["--door", drop, "--board", folder.board])
-        self.addCleanup(door.close)
-        # CTerm's answers as its documentation gives them.
-        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b[c" in out))
-        door.type(b"\x1b[=67;84;101;114;109;1;316c")
-        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b[<0c" in out), door.output)
-        self.assertIn(b"\x1b[?2;1S", door.output)
-        door.type(b"\x1b[?2;0;640;400S\x1b[<0;1;2;3;4;5;6;7c")
-        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b\\\x1b[?2026l" in out))
-        self.assertIn(b"\x1b[?80l", door.output, "sixel scrolling off, so the last row is the picture's")
-        width, height, pixels = caller.sixel_images(door.output)[0]
-        self.assertEqual((width, height), (640, 400))
-        self.assertNotIn(None, pixels, "every pixel drawn")
+    """The door for a caller on SyncTERM, the scripted CTerm of
+    tests/support/cterm.py, through Synchronet's PTY: with pixel operations
+    every frame is one whole sixel image of a screen at 2 x 2 on the 640 x 400
+    page, the page never scrolls, and the caller's sixel scrolling is as it
+    was when the door leaves; without them, text in 24-bit colour."""
 
-        # Each 2 x 2 block is one screen pixel: the nearest palette colour
-        # of its register, against the first frames of the headless host.
-        entries = headless.palette()
-        canonical = headless.canonical()
-        nearest = {}
-
-        def entry(percent):
-            if percent not in nearest:
-                rgb = tuple(round(p * 255 / 100) for p in percent)
-                nearest[percent] = min(range(256), key=lambda e: sum((a - b) ** 2 for a, b in zip(rgb, entries[e])))
-            return nearest[percent]
-
-        for y in range(0, 400, 2):
-            for x in range(0, 640, 2):
-                block = {pixels[(y + dy) * 640 + x + dx] for dy in (0, 1) for dx in (0, 1)}
-                self.assertEqual(len(block), 1, f"block at {x}, {y}")
-        shown = bytes(entry(pixels[(2 * y) * 640 + 2 * x]) for y in range(200) for x in range(320))
-        raw = folder.path / "screens.raw"
-        subprocess.run([CAPTURE, "--board", str(folder.board), "--frames", "8", str(raw)], check=True, timeout=120)
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Folder()
+        raw = cls.folder.path / "screens.raw"
+        subprocess.run([CAPTURE, "--board", str(cls.folder.board), "--frames", str(headless.PERIOD), str(raw)],
+                       check=True, timeout=120)
         data = raw.read_bytes()
-        screens = [data[i:i + headless.SCREEN] for i in range(0, len(data), headless.SCREEN)]
-        differing = min(sum(a != b for a, b in zip(shown.translate(canonical), s.translate(canonical)))
-                        for s in screens)
-        self.assertEqual(differing, 0, "pixels that differ from the nearest of the first screens")
+        raw.unlink()
+        canonical = headless.canonical()
+        cls.screens = {data[i:i + headless.SCREEN].translate(canonical) for i in range(0, len(data), headless.SCREEN)}
+        cls.canonical = canonical
+        cls.entries = headless.palette()
 
-        door.type(b" ")
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.remove()
+
+    def test_every_frame_whole_and_sixel_scrolling_put_back(self):
+        # The caller's mode 80 before the door: reset (SyncTERM's default),
+        # set, or a CTerm that does not report it; through Intercept I/O or
+        # with the binary option (bytes unchanged, a raw PTY).
+        for name, was_set, reports, binary in [("reset", False, True, False), ("set", True, True, False),
+                                                ("not reported", False, False, False),
+                                                ("binary option", False, True, True)]:
+            with self.subTest(name):
+                term = cterm.CTerm(sixel_scrolling_set=was_set, reports_modes=reports)
+                door = SynchronetStdioDoor(self.folder, binary=binary)
+                self.addCleanup(door.close)
+                self.assertTrue(converse(door, term, lambda: term.images >= 3), door.output[-300:])
+                self.assertEqual(term.scrolls, 0, "the page scrolled")
+                self.assertTrue(term.blocks_whole(), "a 2 x 2 block of two colours: a picture shifted or torn")
+                shown = term.screen_entries(self.entries).translate(self.canonical)
+                self.assertTrue(shown in self.screens, "the page is no screen of the intro")
+                self.assertTrue(term.sixel_scrolling_set, "sixel scrolling on while drawing")
+                door.type(b" ")
+                self.assertEqual(door.wait(2), 0)
+                term.feed(door.output)
+                self.assertEqual(term.sixel_scrolling_set, was_set, "the caller's sixel scrolling not put back")
+                self.assertEqual(door.process.stderr.read(), b"")
+
+    def test_text_in_24_bit_colour_without_pixel_operations(self):
+        term = cterm.CTerm(pixel_operations=False)
+        door = SynchronetStdioDoor(self.folder)
+        self.addCleanup(door.close)
+        self.assertTrue(converse(door, term, lambda: frames_in(door.output) >= 2 and shows_the_board(
+            caller.Screen(80, 25).feed(last_frame(door.output)).rows_text())), "the page never showed")
+        self.assertIsNone(re.search(rb"\x1b\[\?80[hl]", door.output), "a sixel mode set for text")
+        self.assertEqual(term.images, 0)
+        # Every colour as CTerm documents it: SGR 0, 38;2;r;g;b and 48;2;r;g;b.
+        sgr = re.findall(rb"\x1b\[([0-9;]*)m", last_frame(door.output))
+        self.assertTrue(sgr)
+        for params in sgr:
+            p = [int(v) for v in params.split(b";")] if params else [0]
+            while p:
+                if p[0] in (38, 48):
+                    self.assertEqual(p[1], 2, params)
+                    self.assertTrue(all(0 <= v <= 255 for v in p[2:5]) and len(p) >= 5, params)
+                    p = p[5:]
+                else:
+                    self.assertEqual(p[0], 0, params)
+                    p = p[1:]
+        door.type(b"x")
         self.assertEqual(door.wait(2), 0)
-        self.assertTrue(door.output.endswith(b"\x1b[?80h"), "sixel scrolling back on, last")
+
+
+class SynchronetDoors(unittest.TestCase):
+    """The door as Synchronet 3.22a runs it for a caller whose terminal is no
+    CTerm (it answers as xterm does)."""
+
+    def setUp(self):
+        self.folder = Folder()
+        self.addCleanup(self.folder.remove)
+
+    def test_intercept_io_converts_code_page_437_for_a_utf8_caller(self):
+        # The door writes code page 437 (DOOR32.SYS names no character set);
+        # the board makes UTF-8 of it, the PTY CR LF of LF.
+        door = SynchronetStdioDoor(self.folder)
+        self.addCleanup(door.close)
+        self.assertTrue(door.read(TIMEOUT, lambda out: b"\x1b[c" in out))
+        door.type(b"\x1b[?62;22c")
+        self.assertTrue(door.read(TIMEOUT, lambda out: shows_the_board(
+            caller.Screen(80, 25, "utf-8").feed(synchronet_relays(last_frame(out), utf8=True)).rows_text())),
+            "the page never showed")
+        seen = synchronet_relays(door.output, utf8=True).decode("utf-8")
+        self.assertFalse(set(C0_GLYPHS[1:] + "\u2302") & set(seen), "a control byte the board shows as a glyph")
+        self.assertNotIn(b"\n", door.output.replace(b"\r\n", b""), "a line feed that is not CR LF")
+        door.type(b"x")
+        self.assertEqual(door.wait(2), 0)
+        self.assertEqual(door.process.stderr.read(), b"")
+
+    def test_socket_door_on_the_boards_relay_speaks_no_telnet(self):
+        # Comm type 2 and the descriptor of the board's loopback relay,
+        # fds 0 and 1 on /dev/null. The relay carries plain bytes both ways:
+        # the board itself speaks telnet with the caller.
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        board = socket.create_connection(listener.getsockname())
+        relay, _ = listener.accept()
+        listener.close()
+        self.addCleanup(board.close)
+        handle = next(fd for fd in (16, 17, 20) if not is_open(fd))  # the numbers Synchronet's doors were seen get
+        os.dup2(relay.fileno(), handle)
+        relay.close()
+        drop = self.folder.write("DOOR32.SYS", synchronet_door32(2, handle))
+        door = subprocess.Popen([BBS_INTRO, "--door", str(drop), "--board", str(self.folder.board)],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                pass_fds=[handle], preexec_fn=lambda: os.umask(0o077))
+        os.close(handle)
+
+        def stop():
+            if door.poll() is None:
+                door.kill()
+            door.wait()
+            door.stderr.close()
+
+        self.addCleanup(stop)
+        received = b""
+        answered = False
+        deadline = time.monotonic() + TIMEOUT
+        board.settimeout(0.1)
+        while time.monotonic() < deadline:
+            try:
+                received += board.recv(1 << 16)
+            except socket.timeout:
+                pass
+            if b"\x1b[c" in received and not answered:
+                board.sendall(b"\x1b[?62;22c")
+                answered = True
+            if shows_the_board(caller.Screen(80, 25).feed(last_frame(received)).rows_text()):
+                break
+        self.assertTrue(shows_the_board(caller.Screen(80, 25).feed(last_frame(received)).rows_text()),
+                        received[-300:])
+        self.assertFalse(received.startswith(b"\xff"), "telnet negotiation on the relay")
+        self.assertNotIn(b"\xff\xff", received, "0xFF doubled: the board escapes it again")
+        self.assertIn(caller.BOARD_NAME.encode("cp437"), received)
+        board.sendall(b"\xff")  # a key of code 0xFF, as the board passes IAC IAC on
+        self.assertEqual(door.wait(timeout=2), 0)
+        self.assertEqual(door.stderr.read(), b"")
 
 
 class ManyCallers(unittest.TestCase):

@@ -145,6 +145,37 @@ TEST(DropFile, ReadsEachFormat) {
     }
 }
 
+// Synchronet 3.22a's DOOR32.SYS, LF line ends: a door with Intercept I/O gets
+// comm type 0 and handle -1; a socket door the descriptor of the board's own
+// loopback relay, which carries plain bytes (the board does telnet itself).
+// A socket from any other board speaks telnet.
+TEST(DropFile, SynchronetsSocketIsItsRelayOfPlainBytes) {
+    const std::vector<std::string> synchronet = {
+        "0", "-1", "38400", "Synchronet BBS for Linux  Version 3.22a", "1", "Alma Example", "Zeroflux", "50", "60",
+        "1", "1"};
+    const struct {
+        const char* what;
+        std::string bytes;
+        Link link;
+        int socket;
+        bool telnet;
+    } cases[] = {
+        {"Intercept I/O", file_of(synchronet, {}, "\n"), Link::stdio, -1, true},
+        {"a socket door", file_of(synchronet, {{1, "2"}, {2, "17"}}, "\n"), Link::socket, 17, false},
+        {"another board's socket", file_of(synchronet, {{1, "2"}, {2, "17"}, {4, "Fictional Fields BBS"}}, "\n"),
+         Link::socket, 17, true},
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = parse_drop_file(c.bytes, "node1/DOOR32.SYS");
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.file.link, c.link) << c.what;
+        EXPECT_EQ(r.file.socket, c.socket) << c.what;
+        EXPECT_EQ(r.file.telnet, c.telnet) << c.what;
+        EXPECT_EQ(r.file.minutes_left, 60) << c.what;
+        EXPECT_EQ(r.file.emulation, Emulation::ansi) << c.what;
+    }
+}
+
 TEST(DropFile, BbsdevKeepsTheCtermVersionAndCharsetName) {
     const ParseResult r = parse_drop_file(file_of(kBbsdev, {{12, "ISO-8859-1"}}), "BBSDEV.DRP");
     ASSERT_TRUE(r.ok) << r.error;

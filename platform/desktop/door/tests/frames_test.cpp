@@ -60,10 +60,37 @@ TEST(Frames, SixelIsOneWholeImageOfTheScreenEachFrame) {
     frames.lay_out(choose_picture(cterm, 80, 25, false), 80, 25);
     for (int n = 0; n < 2; ++n) {
         const std::string f = s.frame(frames);
-        // Raster attributes: 1:1 pixels, 640 x 400 (the screen at 2 x 2).
-        EXPECT_NE(f.find("\x1bP0;1;0q\"1;1;640;400"), std::string::npos) << n;
+        // Raster attributes: 1:1 pixels, the screen at 2 x 2 in the 66 whole
+        // bands of the 400-row page: 640 x 396.
+        EXPECT_NE(f.find("\x1bP0;1;0q\"1;1;640;396"), std::string::npos) << n;
         EXPECT_TRUE(f.ends_with("\x1b\\\x1b[?2026l")) << n;
     }
+}
+
+// Sixel scrolling off while the door draws; on leaving, the mode the caller
+// reported (DECRPM Pm), its default (reset) where it did not answer.
+TEST(Frames, SixelScrollingIsOffWhileDrawingAndPutBackOnLeaving) {
+    terminal::Answers cterm;
+    cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
+    const struct {
+        int reported;
+        const char* left;
+    } cases[] = {{0, "\x1b[?80l"}, {1, "\x1b[?80h"}, {2, "\x1b[?80l"}, {3, "\x1b[?80h"}, {4, "\x1b[?80l"}};
+    for (const auto& c : cases) {
+        cterm.sixel_scrolling = c.reported;
+        const Picture picture = choose_picture(cterm, 80, 25, false);
+        std::string enter, leave;
+        Frames::enter(picture, enter);
+        Frames::leave(picture, leave);
+        EXPECT_TRUE(enter.ends_with("\x1b[?80h")) << c.reported;
+        EXPECT_TRUE(leave.ends_with(c.left)) << c.reported;
+    }
+    // Text on a CTerm without pixel operations touches no sixel mode.
+    cterm.pixel_operations = false;
+    std::string enter, leave;
+    Frames::enter(choose_picture(cterm, 80, 25, false), enter);
+    Frames::leave(choose_picture(cterm, 80, 25, false), leave);
+    EXPECT_EQ((enter + leave).find("?80"), std::string::npos);
 }
 
 }  // namespace

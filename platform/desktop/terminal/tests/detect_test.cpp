@@ -136,6 +136,32 @@ TEST(Replies, SizesOutsideTheirBoundsAreNotTaken) {
     EXPECT_EQ(r.answers.graphic_height, 32767);
 }
 
+// SyncTERM 1.10a (CTerm 1.332) as measured: its attributes with two numbers
+// after "CTerm", and a mode report for DEC mode 80; a CTerm may also give its
+// revision as one number. Reports of other modes, or of states past 4, say
+// nothing of mode 80.
+TEST(Replies, CTermsRevisionAndItsSixelScrollingReport) {
+    Read r = read_all("\x1b[=67;84;101;114;109;1;332c\x1b[?80;2$y\x1b[?2;0;640;400S\x1b[<0;1;2;3;4;5;6;7;8c");
+    EXPECT_TRUE(r.answers.cterm);
+    EXPECT_EQ(r.answers.cterm_major, 1);
+    EXPECT_EQ(r.answers.cterm_minor, 332);
+    EXPECT_EQ(r.answers.sixel_scrolling, 2);
+    EXPECT_TRUE(r.answers.pixel_operations);
+    EXPECT_EQ(r.answers.graphic_width, 640);
+    EXPECT_EQ(r.typed, "");
+    EXPECT_TRUE(read_all("\x1b[=67;84;101;114;109;1332c").answers.cterm);
+    const struct {
+        const char* bytes;
+        int mode;
+    } reports[] = {{"\x1b[?80;1$y", 1}, {"\x1b[?80;0$y", 0}, {"\x1b[?80;3$y", 3}, {"\x1b[?25;1$y", 0},
+                   {"\x1b[?80;9$y", 0}, {"\x1b[80;1$y", 0}, {"\x1b[?80;1y", 0}};
+    for (const auto& c : reports) {
+        r = read_all(c.bytes);
+        EXPECT_EQ(r.answers.sixel_scrolling, c.mode) << c.bytes + 1;
+        EXPECT_EQ(r.typed, "") << c.bytes + 1;
+    }
+}
+
 TEST(Replies, CTermSaysWhatItIs) {
     // CTerm's manual: CSI = 3 ; height ; width n, CSI ? 2 ; 0 ; x ; y S,
     // CSI < 0 ; Ps... c (4: pixel operations), CSI = "CTerm" ; revision c.

@@ -33,7 +33,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests"))
-from support import headless, png, processes, script, xvfb  # noqa: E402  (tests/support: what the tests share)
+from support import cterm, headless, png, processes, script, xvfb  # noqa: E402  (tests/support: what the tests share)
 from support.processes import read_text  # noqa: E402
 
 BBS_INTRO = CAPTURE = SAVE = None
@@ -62,58 +62,6 @@ def headless_screens():
         _HEADLESS["screens"] = sorted({s.translate(canonical) for s in headless.capture(CAPTURE)})
         _HEADLESS["colours"], _HEADLESS["canonical"] = headless.palette(), canonical
     return _HEADLESS["screens"], _HEADLESS["colours"], _HEADLESS["canonical"]
-
-
-def decode_sixel(data):
-    """The first whole sixel image in the output, as (width, height, rows of
-    registers, -1 where nothing is drawn): DCS, raster attributes, colours,
-    repeats, $ and -."""
-    start = data.find(SIXEL)
-    end = data.find(b"\x1b\\", start)
-    body = bytes(data[start + len(SIXEL):end])
-    width = height = 0
-    at = 0
-
-    def number():
-        nonlocal at
-        begin = at
-        while at < len(body) and 48 <= body[at] <= 57:
-            at += 1
-        return int(body[begin:at] or b"0")
-
-    if body[:1] == b'"':
-        at = 1
-        raster = [number()]
-        while body[at:at + 1] == b";":
-            at += 1
-            raster.append(number())
-        width, height = raster[2], raster[3]
-    pixels = [[-1] * width for _ in range(height)]
-    x = band = colour = 0
-    while at < len(body):
-        c = body[at]
-        at += 1
-        if c == ord("#"):
-            colour = number()
-            while body[at:at + 1] == b";":
-                at += 1
-                number()
-        elif c == ord("$"):
-            x = 0
-        elif c == ord("-"):
-            x, band = 0, band + 6
-        else:
-            repeat = 1
-            if c == ord("!"):
-                repeat = number()
-                c = body[at]
-                at += 1
-            for _ in range(repeat):
-                for bit in range(6):
-                    if (c - 63) >> bit & 1 and band + bit < height and x < width:
-                        pixels[band + bit][x] = colour
-                x += 1
-    return width, height, pixels
 
 
 # ---------------------------------------------------------------- a scripted terminal
@@ -302,27 +250,41 @@ class Detection(unittest.TestCase):
                 finally:
                     term.close()
 
-    def test_cterm_saying_4_gets_a_640_x_400_picture_that_is_a_screen(self):
-        # CTerm's answers as its manual gives them, at 80 x 25 with no pixels
-        # in the window size: its cell, its screen, attribute 4, "CTerm" 1.316.
-        answer = b"\x1b[=3;16;8n\x1b[?2;0;640;400S\x1b[<0;1;2;3;4;5;6;7c\x1b[=67;84;101;114;109;1;316c"
-        term = FakeTerminal(cols=80, rows=25)
-        try:
-            term.read_until(lambda out: QUERIES in out)
-            term.type(answer)
-            term.read_until(lambda out: SIXEL in out and out.find(b"\x1b\\", out.find(SIXEL)) > 0)
-            output = bytes(term.output)
-            self.assertIn(b"\x1b[?80l", output[:output.find(SIXEL)], "sixel scrolling left on")
-            width, height, pixels = decode_sixel(output)
-            self.assertEqual((width, height), (640, 400))  # 2 x 2, from the page's corner
-            screens, _, canonical = headless_screens()
-            seen = bytes(canonical[pixels[2 * y + 1][2 * x + 1]] for y in range(200) for x in range(320))
-            self.assertIn(seen, set(screens))
-            term.type(b"q")
-            self.assertEqual(term.finish(), (1, b""))
-            self.assertIn(b"\x1b[?80h", term.output[term.output.rfind(SIXEL):])  # back to its default
-        finally:
-            term.close()
+    def test_cterm_draws_whole_frames_and_gets_its_sixel_scrolling_back(self):
+        """SyncTERM as tests/support/cterm.py plays it, at 80 x 25 with no
+        pixels in the window size: sixel at 2 x 2 on its 640 x 400 page, every
+        frame a whole screen, the page never scrolled, and its mode 80 as it
+        was (reset, set, or not reported: reset, its default) when the intro
+        ends."""
+        screens, colours, canonical = headless_screens()
+        for name, was_set, reports in (("reset", False, True), ("set", True, True), ("not reported", False, False)):
+            with self.subTest(name):
+                model = cterm.CTerm(sixel_scrolling_set=was_set, reports_modes=reports)
+                term = FakeTerminal(cols=80, rows=25)
+                fed = 0
+
+                def converse(output):
+                    nonlocal fed
+                    if len(output) > fed:
+                        replies = model.feed(output[fed:])
+                        fed = len(output)
+                        if replies:
+                            term.type(replies)
+                    return model.images >= 3
+
+                try:
+                    term.read_until(converse)
+                    self.assertEqual(mode_of(term.output), "sixel")
+                    self.assertEqual(model.scrolls, 0, "the page scrolled")
+                    self.assertTrue(model.blocks_whole(), "a 2 x 2 block of two colours: a picture shifted or torn")
+                    self.assertTrue(model.screen_entries(colours).translate(canonical) in set(screens),
+                                    "the page is no screen of the intro")
+                    term.type(b"q")
+                    self.assertEqual(term.finish(), (1, b""))
+                    model.feed(term.output[fed:])
+                    self.assertEqual(model.sixel_scrolling_set, was_set, "its sixel scrolling not put back")
+                finally:
+                    term.close()
 
     def test_kitty_images_are_deleted_before_the_screen_is_given_back(self):
         output, _ = self.play(b"\x1b_Gi=31;OK\x1b\\\x1b[?62c", "kitty", (640, 408))

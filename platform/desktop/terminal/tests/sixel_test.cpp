@@ -67,10 +67,11 @@ TEST(SixelScale, TheTerminalsLimitsAndThePageCorner) {
         {"xterm's 1000 x 1000", 195, 74, 8, 16, {1000, 1000, false}, {3, 4, 37, 12, 4, 0}},
         // 80 x 25 of 8 x 16: 384 rows above the last one, 1:1 at y = 100 = 6 * 16 + 4.
         {"640 x 400, keeping off the last row", 80, 25, 8, 16, {640, 400, false}, {1, 1, 20, 6, 0, 4}},
-        // CTerm: from the page's corner, the last row too: 2:2 fills 640 x 400.
-        {"CTerm's 640 x 400", 80, 25, 8, 16, {640, 400, true}, {2, 2, 0, 0, 0, 0}},
+        // CTerm: from the page's corner, the last row too: 2:2 fills 640 x 400,
+        // whose height the layout keeps (whole bands within it are sent).
+        {"CTerm's 640 x 400", 80, 25, 8, 16, {640, 400, true}, {2, 2, 0, 0, 0, 0, 400}},
         // CTerm at 132 x 60 (1056 x 960): 3:4, 960 x 800, 48 and 80 pixels from the corner.
-        {"CTerm's 1056 x 960", 132, 60, 8, 16, {1056, 960, true}, {3, 4, 0, 0, 48, 80}},
+        {"CTerm's 1056 x 960", 132, 60, 8, 16, {1056, 960, true}, {3, 4, 0, 0, 48, 80, 960}},
         // Huge claims: at most 4096 a side, 12:14 (3840 x 2800; 13:15 would be 4160 wide),
         // at x = 49280 = 48 * 1024 + 128, y = 19080 = 18 * 1024 + 648.
         {"huge cells", 100, 40, 1024, 1024, {}, {12, 14, 48, 18, 128, 648}},
@@ -84,6 +85,7 @@ TEST(SixelScale, TheTerminalsLimitsAndThePageCorner) {
         EXPECT_EQ(got.top, c.want.top) << c.what;
         EXPECT_EQ(got.offset_x, c.want.offset_x) << c.what;
         EXPECT_EQ(got.offset_y, c.want.offset_y) << c.what;
+        EXPECT_EQ(got.page_height, c.want.page_height) << c.what;
     }
     SixelLayout none;
     EXPECT_FALSE(fit_sixel(80, 25, 8, 16, none, {300, 1000, false}));  // narrower than one screen
@@ -210,8 +212,11 @@ std::vector<std::uint32_t> test_colours() {
 TEST(SixelImage, DecodesToTheScreenEnlargedAtItsOffset) {
     const auto screen = test_screen();
     const auto colours = test_colours();
+    // The last two from a page's corner: at 2 x 2 on 400 rows only the 66
+    // whole bands within them (396 rows) are sent; 1056 x 960 holds all 880.
     for (const SixelLayout layout : {SixelLayout{1, 1, 0, 0, 0, 0}, SixelLayout{2, 2, 3, 1, 3, 5},
-                                     SixelLayout{3, 4, 0, 2, 0, 11}, SixelLayout{5, 6, 9, 4, 7, 1}}) {
+                                     SixelLayout{3, 4, 0, 2, 0, 11}, SixelLayout{5, 6, 9, 4, 7, 1},
+                                     SixelLayout{2, 2, 0, 0, 0, 0, 400}, SixelLayout{3, 4, 0, 0, 48, 80, 960}}) {
         std::string out;
         encode_sixel(screen.data(), colours.data(), layout, out);
         const Decoded d = decode(out);
@@ -221,7 +226,7 @@ TEST(SixelImage, DecodesToTheScreenEnlargedAtItsOffset) {
         EXPECT_EQ(d.col, layout.left + 1);
         EXPECT_EQ(d.p2, 1);  // what is not drawn stays as it was
         ASSERT_EQ(d.width, layout.offset_x + 320 * layout.scale_x);
-        ASSERT_EQ(d.height, layout.offset_y + 200 * layout.scale_y);
+        ASSERT_EQ(d.height, layout.page_height == 400 ? 396 : layout.offset_y + 200 * layout.scale_y);
         int wrong = 0;
         for (int y = 0; y < d.height; ++y) {
             for (int x = 0; x < d.width; ++x) {
@@ -234,6 +239,13 @@ TEST(SixelImage, DecodesToTheScreenEnlargedAtItsOffset) {
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+TEST(SixelScrolling, PutBackAsReportedElseTheDefault) {
+    EXPECT_STREQ(kSixelScrollingOff, "\x1b[?80h");
+    // DECRPM: 0 not recognised, 1 set, 2 reset, 3 permanently set, 4 permanently reset.
+    const char* const want[] = {"\x1b[?80l", "\x1b[?80h", "\x1b[?80l", "\x1b[?80h", "\x1b[?80l"};
+    for (int pm = 0; pm <= 4; ++pm) EXPECT_STREQ(sixel_scrolling_restore(pm), want[pm]) << pm;
 }
 
 TEST(SixelImage, DefinesTheColoursItUsesInPercent) {
