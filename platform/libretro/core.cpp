@@ -112,6 +112,11 @@ bool take_board(const retro_game_info* game, std::string& error) {
     if (game == nullptr) return true;
     if (game->path != nullptr && game->data == nullptr) return board_file::load(game->path, error);
     const std::string name = game->path != nullptr ? game->path : "the content";
+    if (game->data == nullptr && game->size > 0) {
+        error = "the content: the frontend gave its size (" + std::to_string(game->size) +
+                " bytes) but neither its data nor its path";
+        return false;
+    }
     if (game->size > board_file::kMaxBytes) {
         error = board_file::too_large(name, static_cast<long long>(game->size));
         return false;

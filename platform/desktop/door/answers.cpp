@@ -11,22 +11,13 @@ Picture choose_picture(const terminal::Answers& answers, int cols, int rows, boo
     const bool said = answers.graphic_width > 0 && answers.graphic_height > 0;
     const int width = said ? answers.graphic_width : cols * 8;
     const int height = said ? answers.graphic_height : rows * 16;
-    // The whole screen is the picture's: sixel scrolling is off (CSI ? 80 h),
-    // so an image on the last row does not scroll the page, and only the
-    // whole bands within the page are sent.
-    int scale_y = 0;
-    while (terminal::kScreenHeight * (scale_y + 1) <= height &&
-           terminal::kScreenWidth * terminal::sixel_scale_x(scale_y + 1) <= width) {
-        ++scale_y;
-    }
-    if (scale_y == 0) return picture;
-    terminal::SixelLayout& l = picture.sixel;
-    l.scale_y = scale_y;
-    l.scale_x = terminal::sixel_scale_x(scale_y);
-    l.left = l.top = 0;
-    l.offset_x = (width - terminal::kScreenWidth * l.scale_x) / 2;
-    l.offset_y = (height - terminal::kScreenHeight * l.scale_y) / 2;
-    l.page_height = height;
+    // The screen as cells of one pixel, with the limits the terminal device
+    // keeps (no image larger than the terminal's, nor than
+    // kMaxSixelPixels a side). The whole screen is the picture's: sixel
+    // scrolling is off (CSI ? 80 h), so an image on the last row does not
+    // scroll the page, and only the whole bands within the page are sent.
+    const terminal::SixelLimits limits{answers.graphic_width, answers.graphic_height, true};
+    if (!terminal::fit_sixel(width, height, 1, 1, picture.sixel, limits)) return picture;
     picture.sixel_scrolling = answers.sixel_scrolling;
     picture.kind = Kind::sixel;
     return picture;

@@ -47,8 +47,10 @@ struct Picture {
 // What the caller of cols x rows cells is shown, from its answers; `utf8`
 // when the door writes UTF-8 (the drop file or --charset says so). A CTerm's
 // screen is cols * 8 x rows * 16 pixels where it does not say (its own font);
-// sixel uses the largest step of the sixel ladder that fits it, centred,
-// drawn with the CTerm's sixel scrolling off (terminal/sixel.h).
+// sixel uses the largest step of the sixel ladder that fits it, centred, in
+// an image of at most terminal::kMaxSixelPixels a side, offsets included
+// (fit_sixel), drawn with the CTerm's sixel scrolling off (terminal/sixel.h);
+// a screen too large for that gets the text rendition.
 Picture choose_picture(const terminal::Answers& answers, int cols, int rows, bool utf8);
 
 }  // namespace door

@@ -8,9 +8,11 @@
 // taken the last one, and skips it otherwise. Any key, the end of the
 // caller's time (the drop file's minutes left, BBSDEV.DRP's logoff) or the
 // end of --loops periods ends the intro after the frame: the caller's screen
-// is cleared and given back and the process ends with 0. A hang-up (end of
-// input, EIO, the socket closed) or SIGHUP ends it at once, quietly, as
-// SIGHUP does; SIGTERM and SIGINT give the screen back first.
+// is cleared and given back and the process ends with 0. The key is taken
+// alone: what was typed after it stays unread, for the board. A hang-up (end
+// of input, EIO, the socket closed, an output that takes no more) or SIGHUP
+// ends it at once, quietly, as SIGHUP does; SIGTERM and SIGINT give the
+// screen back first.
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,7 +20,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <limits>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -41,7 +45,6 @@ constexpr int kDetectMs = 600;   // for each of the two questions
 constexpr int kKeyRestMs = terminal::ReplyReader::kKeyRestMs;  // the rest of an escape sequence arrives at once
 constexpr int kDefaultCols = 80, kDefaultRows = 25;
 constexpr int kMaxCells = 1000;  // a size beyond this is not believed
-constexpr std::size_t kMaxTyped = 256;
 constexpr std::size_t kMaxInputPerLook = 4096;
 
 termios g_saved, g_raw;
@@ -56,7 +59,8 @@ double g_last_byte = 0;           // when the reader was last fed
 int g_cols = 0, g_rows = 0;       // the caller's size as last laid out
 telnet::Size g_naws;              // the caller's size from NAWS
 int g_file_cols = 0, g_file_rows = 0;
-double g_deadline = 0;            // the caller's time ends (monotonic seconds); 0: never
+constexpr double kNever = std::numeric_limits<double>::infinity();
+double g_deadline = kNever;       // the caller's time ends (monotonic seconds)
 unsigned long g_loops = 0;
 
 double seconds_now() {
@@ -112,15 +116,19 @@ void caller_size(int& cols, int& rows) {
     rows = g_file_rows > 0 && g_file_rows <= kMaxCells ? g_file_rows : kDefaultRows;
 }
 
-// Takes in what the caller sent, at most kMaxInputPerLook bytes: data goes
-// through the answer reader into g_typed, NAWS updates the size.
+// Takes in what the caller sent, at most kMaxInputPerLook bytes, however
+// fast they come: data goes through the answer reader into g_typed, NAWS
+// updates the size. It stops once a keystroke's bytes are in g_typed, so
+// that what was typed after them stays unread.
 void take_input() {
-    for (std::size_t n = 0; n < kMaxInputPerLook && g_typed.size() < kMaxTyped; ++n) {
+    const std::size_t typed_before = g_typed.size();
+    for (std::size_t n = 0; n < kMaxInputPerLook && g_typed.size() == typed_before; ++n) {
         std::uint8_t byte = 0;
         telnet::Size size;
         const link::Input input = link::read(byte, size);
         if (input == link::Input::none) break;
         if (input == link::Input::gone) hang_up();
+        if (input == link::Input::command) continue;
         if (input == link::Input::size) {
             if (size.columns > 0) g_naws.columns = size.columns;
             if (size.rows > 0) g_naws.rows = size.rows;
@@ -214,13 +222,14 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
         std::exit(0);
     }
     const double now = seconds_now();
-    g_deadline = 0;
+    g_deadline = kNever;
     if (drop.minutes_left >= 0) g_deadline = now + drop.minutes_left * 60.0;
-    if (drop.logoff_at > 0) {
-        const double at = now + static_cast<double>(drop.logoff_at - static_cast<std::int64_t>(::time(nullptr)));
-        if (g_deadline == 0 || at < g_deadline) g_deadline = at;
+    if (drop.logoff_at) {
+        // Any time said counts: one at or before 1970 is long past.
+        const double at = now + static_cast<double>(*drop.logoff_at - static_cast<std::int64_t>(::time(nullptr)));
+        g_deadline = std::min(g_deadline, at);
     }
-    if (g_deadline != 0 && g_deadline <= now) {
+    if (g_deadline <= now) {
         link::close();
         std::exit(0);  // no time left: straight back to the board
     }
@@ -231,7 +240,12 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_typed.clear();
     g_reader = terminal::ReplyReader();
 
-    signals::install({.restore = restore, .take_back = nullptr, .note_requests = true, .job_control = false});
+    // A write to a closed pipe fails (EPIPE) and is a hang-up, as on a socket.
+    signals::install({.restore = restore,
+                      .take_back = nullptr,
+                      .note_requests = true,
+                      .job_control = false,
+                      .pipe_errors = true});
     // A PTY the board holds: raw, so that each key comes as it is typed and
     // the caller's terminal's answers are not echoed.
     if (!link::is_socket() && ::tcgetattr(STDIN_FILENO, &g_saved) == 0) {
@@ -291,28 +305,34 @@ bool key_waiting() {
     link::ready();
     take_input();
     if (!g_typed.empty()) return true;
-    if (g_deadline != 0 && seconds_now() >= g_deadline) return true;  // the caller's time is up
+    if (seconds_now() >= g_deadline) return true;  // the caller's time is up
     return g_loops != 0 && memory_pc::frames_presented() >= g_loops * intro::kScreenPeriod;
 }
 
 void read_key() {
     // The door ends on this key; the rest of an escape sequence is taken
-    // with it, so that none of it reaches the board as keys of its own.
+    // with it, so that none of it reaches the board as keys of its own,
+    // and nothing after it.
     terminal::KeyReader key;
     std::string typed = std::move(g_typed);
     g_typed.clear();
     std::size_t i = 0;
-    for (;;) {
+    for (std::size_t n = 0; n < kMaxInputPerLook && !typed.empty(); ++n) {
+        terminal::KeyReader::Next next = terminal::KeyReader::Next::more;
         while (i < typed.size()) {
-            const terminal::KeyReader::Next next = key.feed(static_cast<std::uint8_t>(typed[i++]));
+            next = key.feed(static_cast<std::uint8_t>(typed[i++]));
             if (next == terminal::KeyReader::Next::whole) return;
         }
-        if (typed.empty() || !link::input_within(kKeyRestMs)) return;
+        // Escape handed back alone: the answer reader saw nothing behind it.
+        if (next != terminal::KeyReader::Next::more) return;
         std::uint8_t byte = 0;
         telnet::Size size;
         const link::Input input = link::read(byte, size);
-        if (input == link::Input::data) typed += static_cast<char>(byte);
-        else if (input != link::Input::size) return;
+        if (input == link::Input::data) {
+            typed += static_cast<char>(byte);
+        } else if (input == link::Input::gone || (input == link::Input::none && !link::input_within(kKeyRestMs))) {
+            return;
+        }
     }
 }
 

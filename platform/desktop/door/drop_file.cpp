@@ -71,6 +71,20 @@ std::optional<long long> com_port(std::string_view text, bool bare_number_too) {
     return integer(s, 0, 255);
 }
 
+// COM, maybe a minus, digits and a colon (case aside): DOOR.SYS's first
+// line, whatever port it names.
+bool looks_like_port(std::string_view text) {
+    std::string_view s = trimmed(text);
+    if (s.size() < 5 || !equal_ignoring_case(s.substr(0, 3), "COM") || s.back() != ':') return false;
+    s = s.substr(3, s.size() - 4);
+    if (s.front() == '-') s.remove_prefix(1);
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (!is_digit(c)) return false;
+    }
+    return true;
+}
+
 // Digits, one dot, maybe digits: BBSDEV.DRP's first line, and nothing else's.
 bool looks_like_version(std::string_view s) {
     const std::size_t dot = s.find('.');
@@ -149,7 +163,7 @@ public:
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return fail_at(1, "starts with a byte-order mark");
 
         const std::string_view first = line(1);
-        if (com_port(first, false)) return door_sys();
+        if (com_port(first, false) || looks_like_port(first)) return door_sys();
         if (looks_like_version(first)) return bbsdev();
         if (integer(first, -1000, 1000) && integer(line(2), -(1LL << 31), (1LL << 31) - 1)) return door32();
         if (lines_.size() >= 4 && com_port(line(4), true)) return dorinfo();
@@ -235,6 +249,9 @@ private:
         file_.format = Format::door_sys;
         std::string error;
         long long node = 0, minutes = 0, rows = 0;
+        if (!com_port(line(1), false)) {
+            return fail_at(1, "the port \"" + quoted(trimmed(line(1))) + "\" is not one of COM0: to COM255:");
+        }
         if (!has_lines(31, error) || !number(4, "the node", 0, 1000000, node, error) ||
             !number(19, "the minutes left", 0, 1000000, minutes, error) ||
             !number(21, "the page length", 0, 1000, rows, error)) {

@@ -10,7 +10,7 @@
 //                 3 RIP, 4 MaxGfx), 11 node. Synchronet's ("Synchronet BBS
 //                 for Linux  Version 3.22a") socket is a relay of its own that
 //                 carries plain bytes: the board speaks telnet with the caller.
-//   DOOR.SYS      31 or 52 lines. 1 COMn: (COM0: local), 4 node, 10 the
+//   DOOR.SYS      31 or 52 lines. 1 COMn: (COM0: local, n up to 255), 4 node, 10 the
 //                 user's name, 19 minutes left, 20 GR / NG / 7E (graphics,
 //                 none, a 7-bit caller), 21 page length (rows), 36 the alias
 //                 (52-line files only).
@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,7 @@ struct DropFile {
     Charset charset = Charset::unspecified;
     std::string charset_name;    // as written, when the file names one
     int minutes_left = -1;       // -1: the file does not say
-    std::int64_t logoff_at = 0;  // Unix time the board hangs up; 0: none said
+    std::optional<std::int64_t> logoff_at;  // Unix time the board hangs up, whenever; none: not said
     int node = 0;                // 0: not said
     std::string cterm_version;   // BBSDEV.DRP's line 10, e.g. "1.332"; empty: none
     std::string alias;           // printable bytes only, in the file's charset

@@ -1,6 +1,8 @@
 #include "platform/desktop/door/link.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -8,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 
 #include "platform/desktop/terminal/writer.h"
 
@@ -18,10 +23,33 @@ namespace {
 int g_in = -1, g_out = -1;
 bool g_socket = false;
 bool g_telnet = false;  // a socket that speaks telnet
+bool g_gone = false;    // a write failed: nothing reaches the caller any more
 int g_out_flags = -1;  // standard output's flags, when we made it non-blocking
+// The socket's own TCP options, as they were before the door changed them.
+struct SavedOption {
+    int option;
+    int value;
+    volatile std::sig_atomic_t changed;
+};
+SavedOption g_saved[] = {{TCP_NODELAY, 0, 0}, {TCP_NOTSENT_LOWAT, 0, 0}};
 std::string g_pending;
 std::size_t g_pending_at = 0;
+std::size_t g_replies = 0;  // bytes of telnet answers put in g_pending since it was last empty
 telnet::Decoder g_decoder;
+
+// On a socket, g_pending is whole telnet units (a data byte, a doubled 0xFF,
+// a command) after the rest of one that drop() kept. g_unit_from is the
+// start of a whole unit, at or before g_pending_at unless that is in the rest;
+// g_cut holds the rest of the unit the last write stopped inside, for
+// put_back to send first.
+std::size_t g_unit_from = 0;
+char g_cut[2];
+volatile std::sig_atomic_t g_cut_length = 0;
+
+// The socket's input as peeked (MSG_PEEK): [0, g_input_used) has been fed
+// to the decoder and is still on the socket until take_used().
+std::array<std::uint8_t, 4096> g_input;
+std::size_t g_input_used = 0, g_input_have = 0;
 
 // Bytes the kernel holds for the caller that have not gone out: on a
 // socket those not sent yet (sent ones are on their way), on a terminal those
@@ -40,13 +68,73 @@ std::size_t room() {
     return q >= limit ? 0 : static_cast<std::size_t>(limit - q);
 }
 
+// The length of the telnet unit at `at` in g_pending.
+std::size_t unit_length(std::size_t at) {
+    if (static_cast<std::uint8_t>(g_pending[at]) != telnet::kIAC || at + 1 >= g_pending.size()) return 1;
+    const auto verb = static_cast<std::uint8_t>(g_pending[at + 1]);
+    return verb >= telnet::kWILL && verb <= telnet::kDONT ? 3 : 2;
+}
+
+bool is_command(std::size_t at) {
+    return static_cast<std::uint8_t>(g_pending[at]) == telnet::kIAC && at + 1 < g_pending.size() &&
+           static_cast<std::uint8_t>(g_pending[at + 1]) != telnet::kIAC;
+}
+
+// Where the unit that g_pending_at falls in ends: g_pending_at itself when
+// it falls between two.
+std::size_t unit_end() {
+    if (g_pending_at < g_unit_from) return g_unit_from;  // in the rest that drop() kept
+    while (g_unit_from < g_pending_at) {
+        const std::size_t end = g_unit_from + unit_length(g_unit_from);
+        if (end > g_pending_at) return std::min(end, g_pending.size());
+        g_unit_from = end;
+    }
+    return g_pending_at;
+}
+
+void note_cut() {
+    if (!g_telnet) return;
+    const std::size_t end = unit_end();
+    g_cut_length = 0;
+    std::copy(g_pending.begin() + static_cast<long>(g_pending_at), g_pending.begin() + static_cast<long>(end), g_cut);
+    g_cut_length = static_cast<std::sig_atomic_t>(end - g_pending_at);
+}
+
+void empty_queue() {
+    g_pending.clear();
+    g_pending_at = g_unit_from = g_replies = 0;
+    g_cut_length = 0;
+}
+
+// Takes off the socket the bytes the decoder has had.
+void take_used() {
+    while (g_input_used > 0) {
+        const ssize_t r = ::recv(g_in, g_input.data(), g_input_used, MSG_DONTWAIT);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        g_input_used -= static_cast<std::size_t>(r);
+    }
+    g_input_used = g_input_have = 0;
+}
+
 void reset(int in, int out, bool socket, bool telnet) {
     close();
     g_in = in;
     g_out = out;
     g_socket = socket;
     g_telnet = telnet;
+    g_gone = false;
     g_decoder = telnet::Decoder();
+}
+
+// On a socket whose queue is full: waits up to kSendWaitMs for it to fall
+// under kMaxUnsent (TCP_NOTSENT_LOWAT makes that POLLOUT), within `until`.
+bool drained(long long until) {
+    if (!g_socket) return false;
+    const long long left = until - terminal::writer::now_ms();
+    if (left <= 0) return false;
+    pollfd p{g_out, POLLOUT, 0};
+    return ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSendWaitMs))) > 0 && room() > 0;
 }
 
 }  // namespace
@@ -54,13 +142,25 @@ void reset(int in, int out, bool socket, bool telnet) {
 void open_stdio() {
     reset(STDIN_FILENO, STDOUT_FILENO, false, false);
     const int flags = ::fcntl(g_out, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) == 0 && ::fcntl(g_out, F_SETFL, flags | O_NONBLOCK) == 0) {
+    if (flags < 0) {
+        g_gone = true;  // standard output is closed: no caller can be reached
+    } else if ((flags & O_NONBLOCK) == 0 && ::fcntl(g_out, F_SETFL, flags | O_NONBLOCK) == 0) {
         g_out_flags = flags;
     }
 }
 
 void open_socket(int socket, bool telnet) {
     reset(socket, socket, true, telnet);
+    // Each piece at once: the door's frames are paced by what the kernel
+    // still holds, which Nagle's algorithm would hold back for an ACK. The
+    // board gets its socket back as it was.
+    const int values[] = {1, static_cast<int>(kMaxUnsent)};
+    for (std::size_t i = 0; i < std::size(g_saved); ++i) {
+        SavedOption& o = g_saved[i];
+        socklen_t length = sizeof o.value;
+        o.changed = ::getsockopt(socket, IPPROTO_TCP, o.option, &o.value, &length) == 0 &&
+                    ::setsockopt(socket, IPPROTO_TCP, o.option, &values[i], sizeof values[i]) == 0;
+    }
     if (telnet) put_back(telnet::kStart, sizeof telnet::kStart - 1);
 }
 
@@ -77,40 +177,54 @@ void send(std::string_view bytes) {
 
 bool ready() {
     if (g_out < 0) return false;
+    const long long until = terminal::writer::now_ms() + kMaxSendMs;
     while (g_pending_at < g_pending.size()) {
         const std::size_t count = std::min(g_pending.size() - g_pending_at, room());
-        if (count == 0) return false;
+        if (count == 0) {
+            if (drained(until)) continue;
+            return false;
+        }
         const long w = terminal::writer::write_once(g_out, g_pending.data() + g_pending_at, count);
         if (w == 0) return false;
         if (w < 0) {
-            g_pending.clear();  // the caller is gone: read() says so
-            g_pending_at = 0;
+            g_gone = true;  // the caller is gone: read() says so
+            empty_queue();
             return true;
         }
         g_pending_at += static_cast<std::size_t>(w);
+        note_cut();
     }
-    g_pending.clear();
-    g_pending_at = 0;
+    empty_queue();
     return queued() < 0 || room() > 0;
 }
 
 void drop() {
-    // An IAC sent without its pair would make the next byte a command.
-    std::size_t keep = 0;
-    if (g_telnet && g_pending_at > 0 && g_pending_at < g_pending.size()) {
-        std::size_t run = 0;
-        while (run < g_pending_at && static_cast<std::uint8_t>(g_pending[g_pending_at - 1 - run]) == telnet::kIAC) {
-            ++run;
+    // The rest of a unit that went out in part, else the next byte would
+    // end it; and the answers owed to the caller, which are no frame's.
+    std::string kept;
+    std::size_t rest = 0;
+    if (g_telnet) {
+        const std::size_t end = unit_end();
+        rest = end - g_pending_at;
+        kept.assign(g_pending, g_pending_at, rest);
+        for (std::size_t at = end; at < g_pending.size(); at += unit_length(at)) {
+            if (is_command(at)) kept.append(g_pending, at, unit_length(at));
         }
-        keep = run % 2;
     }
-    g_pending.erase(0, g_pending_at);
-    g_pending.resize(keep);
-    g_pending_at = 0;
+    empty_queue();
+    g_pending.swap(kept);
+    g_unit_from = rest;
+    g_replies = g_pending.size() - rest;
 }
 
 void put_back(const char* bytes, std::size_t count) {
-    if (g_out >= 0) terminal::writer::write_within(g_out, bytes, count, kPutBackWaitMs);
+    if (g_out < 0) return;
+    if (const std::sig_atomic_t cut = g_cut_length; cut > 0) {
+        g_cut_length = 0;
+        terminal::writer::write_within(g_out, g_cut, static_cast<std::size_t>(cut), kPutBackWaitMs);
+        g_pending_at += static_cast<std::size_t>(cut);
+    }
+    terminal::writer::write_within(g_out, bytes, count, kPutBackWaitMs);
 }
 
 bool input_within(int ms) {
@@ -123,38 +237,48 @@ bool input_within(int ms) {
 }
 
 Input read(std::uint8_t& byte, telnet::Size& size) {
-    for (;;) {
+    if (g_gone) return Input::gone;
+    if (!g_socket) {
         if (!input_within(0)) return Input::none;
-        std::uint8_t b = 0;
         ssize_t r;
-        if (g_socket) {
-            while ((r = ::recv(g_in, &b, 1, MSG_DONTWAIT)) < 0 && errno == EINTR) {
-            }
-        } else {
-            while ((r = ::read(g_in, &b, 1)) < 0 && errno == EINTR) {
-            }
+        while ((r = ::read(g_in, &byte, 1)) < 0 && errno == EINTR) {
         }
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Input::none;
-        if (r != 1) return Input::gone;  // end of input, EIO, a reset
-        if (!g_telnet) {
-            byte = b;
-            return Input::data;
-        }
-        const telnet::Decoder::Fed fed = g_decoder.feed(b);
-        std::string& replies = g_decoder.replies();
-        if (!replies.empty()) {
-            g_pending.append(replies);  // commands go as they are, after what is queued
-            replies.clear();
-        }
-        if (fed == telnet::Decoder::Fed::data) {
-            byte = g_decoder.data();
-            return Input::data;
-        }
-        if (fed == telnet::Decoder::Fed::size) {
-            size = g_decoder.size();
-            return Input::size;
-        }
+        return r == 1 ? Input::data : Input::gone;  // else end of input, EIO
     }
+    if (g_input_used == g_input_have) {
+        take_used();
+        ssize_t r;
+        while ((r = ::recv(g_in, g_input.data(), g_input.size(), MSG_DONTWAIT | MSG_PEEK)) < 0 && errno == EINTR) {
+        }
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Input::none;
+        if (r <= 0) return Input::gone;  // closed or reset
+        g_input_have = static_cast<std::size_t>(r);
+    }
+    if (!g_telnet) {  // plain bytes, each one data
+        byte = g_input[g_input_used++];
+        return Input::data;
+    }
+    const telnet::Decoder::Fed fed = g_decoder.feed(g_input[g_input_used++]);
+    std::string& replies = g_decoder.replies();
+    if (!replies.empty()) {
+        // Commands go as they are, after what is queued, while the caller
+        // takes them in.
+        if (g_replies + replies.size() <= kMaxReplies) {
+            g_pending.append(replies);
+            g_replies += replies.size();
+        }
+        replies.clear();
+    }
+    if (fed == telnet::Decoder::Fed::data) {
+        byte = g_decoder.data();
+        return Input::data;
+    }
+    if (fed == telnet::Decoder::Fed::size) {
+        size = g_decoder.size();
+        return Input::size;
+    }
+    return Input::command;
 }
 
 void release() {
@@ -162,12 +286,29 @@ void release() {
         ::fcntl(g_out, F_SETFL, g_out_flags);
         g_out_flags = -1;
     }
+    for (SavedOption& o : g_saved) {
+        if (o.changed) ::setsockopt(g_out, IPPROTO_TCP, o.option, &o.value, sizeof o.value);
+        o.changed = 0;
+    }
 }
 
 void close() {
     release();
-    g_pending.clear();
-    g_pending_at = 0;
+    if (g_socket && g_in >= 0) {
+        if (g_decoder.after_carriage_return()) {
+            if (g_input_used == g_input_have) {
+                take_used();
+                const ssize_t r = ::recv(g_in, g_input.data(), 1, MSG_DONTWAIT | MSG_PEEK);
+                g_input_have = r > 0 ? 1 : 0;
+            }
+            if (g_input_used < g_input_have && (g_input[g_input_used] == '\n' || g_input[g_input_used] == 0)) {
+                ++g_input_used;
+            }
+        }
+        take_used();
+    }
+    g_input_used = g_input_have = 0;
+    empty_queue();
     g_in = g_out = -1;
     g_socket = g_telnet = false;
 }

@@ -4,26 +4,42 @@
 // telnet socket the board handed down (telnet.h does the protocol: what goes
 // out has 0xFF doubled, what comes in has the commands taken out, and the
 // caller's size from NAWS), or a socket of plain bytes (a board's relay that
-// speaks telnet with the caller itself). Nothing here blocks:
+// speaks telnet with the caller itself). Nothing here blocks for long:
 //
 //   send()    appends bytes for the caller (telnet-encoded on a socket)
-//   ready()   sends what the link takes now; true once nothing is left and
+//   ready()   sends what the link takes now (on a socket waiting up to
+//             kSendWaitMs at a time, kMaxSendMs in all, for the kernel's
+//             queue to go out); true once nothing is left and
 //             the kernel's queue for the caller is short. While it is false
 //             the door skips frames rather than queue them, so that what the
 //             caller sees is current and a key is answered at once, at
 //             9600 bit/s too.
-//   drop()    forgets what has not gone out (never half a telnet command)
+//   drop()    forgets what has not gone out, but for the rest of a telnet
+//             command or doubled 0xFF that went out in part, and the
+//             answers to the caller's requests
 //   put_back  sends a few bytes waiting at most kPutBackWaitMs for the link
-//             to take them; async-signal-safe, for the signal handlers
-//   read()    the next input: a data byte, the caller's new size, nothing
-//             yet, or gone (end of input, EIO, the socket closed or reset)
+//             to take them, after the rest of a telnet unit cut short;
+//             async-signal-safe, for the signal handlers
+//   read()    takes one byte of input: a data byte, the caller's new size,
+//             a byte of a telnet command (nothing for the door), nothing
+//             yet, or gone (end of input, EIO, the socket closed or reset,
+//             or the output failed: a caller no write reaches has gone too)
 //
-// The queue the door can see is the kernel's. On a socket, bytes are handed
-// to it only while fewer than kMaxUnsent wait to be sent (SIOCOUTQNSD): a
-// fast link sends each piece at once and takes the next, a slow one holds at
-// most that much (half a second at 9600 bit/s) that can no longer be called
-// back. On a terminal (TIOCOUTQ), while fewer than kMaxUnread wait for the
-// board to read them. What a board buffers beyond that is the board's.
+// read() takes one byte a call, so the door bounds what it reads in one look
+// however fast the caller sends; a byte is taken off the kernel's queue only
+// once it has been used (a socket is read ahead with MSG_PEEK), so that what
+// the caller typed after the door's last key stays for the board.
+//
+// The queue the door can see is the kernel's. On a socket (TCP_NODELAY:
+// each piece goes at once), bytes are handed to it only while fewer than
+// kMaxUnsent wait to be sent (SIOCOUTQNSD; TCP_NOTSENT_LOWAT makes POLLOUT
+// mean that): a fast link sends each piece at once and takes the next, a
+// slow one holds at most that much (half a second at 9600 bit/s) that can no
+// longer be called back. On a terminal
+// (TIOCOUTQ), while fewer than kMaxUnread wait for the board to read them.
+// What a board buffers beyond that is the board's. Answers to the caller's
+// telnet requests wait in the door's queue at most kMaxReplies bytes; a
+// caller that asks more while it reads nothing gets no more answers.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +54,8 @@ namespace door::link {
 inline constexpr int kPutBackWaitMs = 300;
 inline constexpr std::size_t kMaxUnsent = 512;
 inline constexpr std::size_t kMaxUnread = 8192;
+inline constexpr std::size_t kMaxReplies = 1024;
+inline constexpr int kSendWaitMs = 1, kMaxSendMs = 8;
 
 // Standard input and output, or the connected stream socket `socket`,
 // speaking telnet or carrying plain bytes.
@@ -50,14 +68,17 @@ bool ready();
 void drop();
 void put_back(const char* bytes, std::size_t count);
 
-enum class Input { none, data, size, gone };
+enum class Input { none, data, size, command, gone };
 Input read(std::uint8_t& byte, telnet::Size& size);
 
 // Whether input waits, within `ms` milliseconds (0: now).
 bool input_within(int ms);
 
-// Gives standard output its flags back; async-signal-safe. close() does it too.
+// Gives standard output its flags back, and the socket its TCP options;
+// async-signal-safe. close() does it too.
 void release();
+// Takes off the socket what read() has used (and the LF or NUL of an Enter
+// sent as CR LF or CR NUL, when it is there), and forgets the link.
 void close();
 
 }  // namespace door::link

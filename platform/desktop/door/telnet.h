@@ -63,6 +63,9 @@ public:
     std::uint8_t data() const { return data_; }
     Size size() const { return size_; }
 
+    // The last data byte was a CR: an LF or NUL that comes next belongs to it.
+    bool after_carriage_return() const { return state_ == State::carriage_return; }
+
     // Answers owed to the peer; the door sends them and clears the string.
     std::string& replies() { return replies_; }
 

@@ -387,6 +387,12 @@ TEST_F(LibretroCore, ABoardThatDoesNotFitIsRefusedWithItsOneLine) {
     retro_game_info in_memory{nullptr, too_large.data(), too_large.size(), nullptr};
     EXPECT_FALSE(load(&in_memory));
     EXPECT_EQ(g.messages, std::vector<std::string>{board_file::too_large("the content", too_large.size())});
+    // A size with neither data nor a path: nothing to read.
+    g.messages.clear();
+    retro_game_info nothing{nullptr, nullptr, 100, nullptr};
+    EXPECT_FALSE(load(&nothing));
+    ASSERT_EQ(g.messages.size(), 1u);
+    EXPECT_NE(g.messages[0].find("neither"), std::string::npos) << g.messages[0];
 
     // Nothing is left broken: the intro starts as ever.
     const auto screens = headless_screens(2);

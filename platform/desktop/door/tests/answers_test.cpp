@@ -16,24 +16,40 @@ TEST(ChoosePicture, SixelForACTermWithPixelOperationsTextOtherwise) {
     terminal::Answers other;
     other.attributes = true;
 
-    // 80 x 25 cells of CTerm's 8 x 16 font: 640 x 400, the screen at 2 x 2.
-    const Picture p = choose_picture(cterm_pixels, 80, 25, false);
-    EXPECT_EQ(p.kind, Kind::sixel);
-    EXPECT_EQ(p.sixel.scale_x, 2);
-    EXPECT_EQ(p.sixel.scale_y, 2);
-    EXPECT_EQ(p.sixel.left + p.sixel.top + p.sixel.offset_x + p.sixel.offset_y, 0);
+    // The sixel layouts: the largest step of the ladder that fits, centred.
+    const struct {
+        const char* name;
+        int graphic_width, graphic_height, cols, rows;  // graphic 0: not said
+        int scale_x, scale_y, offset_x, offset_y;
+    } layouts[] = {
+        // 80 x 25 cells of CTerm's 8 x 16 font: 640 x 400, the screen at 2 x 2.
+        {"80 x 25 cells", 0, 0, 80, 25, 2, 2, 0, 0},
+        // The (3, 4) step, 960 x 800: (1056 - 960) / 2 = 48, (960 - 800) / 2 = 80.
+        {"1056 x 960 said", 1056, 960, 132, 60, 3, 4, 48, 80},
+        // No image past 4096 pixels a side, offsets included, as on the
+        // terminal device: the (12, 14) step, 3840 x 2800, at 128, 648.
+        {"4096 x 4096 said", 4096, 4096, 512, 256, 12, 14, 128, 648},
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        terminal::Answers a = cterm_pixels;
+        a.graphic_width = l.graphic_width;
+        a.graphic_height = l.graphic_height;
+        const Picture p = choose_picture(a, l.cols, l.rows, false);
+        EXPECT_EQ(p.kind, Kind::sixel);
+        EXPECT_EQ(p.sixel.scale_x, l.scale_x);
+        EXPECT_EQ(p.sixel.scale_y, l.scale_y);
+        EXPECT_EQ(p.sixel.offset_x, l.offset_x);
+        EXPECT_EQ(p.sixel.offset_y, l.offset_y);
+        EXPECT_EQ(p.sixel.left + p.sixel.top, 0);
+    }
 
-    // A screen it says is 1056 x 960 (132 x 60 cells): the (3, 4) step of
-    // the ladder, 960 x 800, centred: (1056 - 960) / 2 = 48, (960 - 800) / 2 = 80.
-    terminal::Answers large = cterm_pixels;
-    large.graphic_width = 1056;
-    large.graphic_height = 960;
-    const Picture q = choose_picture(large, 132, 60, false);
-    EXPECT_EQ(q.kind, Kind::sixel);
-    EXPECT_EQ(q.sixel.scale_x, 3);
-    EXPECT_EQ(q.sixel.offset_x, 48);
-    EXPECT_EQ(q.sixel.scale_y, 4);
-    EXPECT_EQ(q.sixel.offset_y, 80);
+    // A screen of 32767 x 32767, or NAWS's 1000 x 1000 cells of 8 x 16: no
+    // step fits centred within 4096, so text.
+    terminal::Answers huge = cterm_pixels;
+    huge.graphic_width = huge.graphic_height = 32767;
+    EXPECT_EQ(choose_picture(huge, 80, 25, false).kind, Kind::text);
+    EXPECT_EQ(choose_picture(cterm_pixels, 1000, 1000, false).kind, Kind::text);
 
     // Too few pixels for even 320 x 200: text.
     terminal::Answers small = cterm_pixels;

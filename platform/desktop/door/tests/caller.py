@@ -31,11 +31,11 @@ def door32(comm=0, handle=-1, emulation=1, minutes=30, alias="NEMO TESTER"):
     return crlf([comm, handle, 38400, "Made-Up Board", 7, "Nemo Tester", alias, 20, minutes, emulation, 1])
 
 
-def door_sys(graphics="GR", rows=25, minutes=30):
-    """DOOR.SYS, 52 lines: 1 COM0: (local), 4 node, 10 name, 19 minutes
+def door_sys(graphics="GR", rows=25, minutes=30, port="COM0:"):
+    """DOOR.SYS, 52 lines: 1 the port (COM0: local), 4 node, 10 name, 19 minutes
     left, 20 graphics, 21 rows, 36 alias; the rest filler that is never read."""
     lines = ["0"] * 52
-    lines[0] = "COM0:"
+    lines[0] = port
     lines[3] = "1"
     lines[9] = "NEMO TESTER"
     lines[18] = str(minutes)
@@ -51,10 +51,10 @@ def dorinfo(graphics=1, minutes=30):
                  "NOWHERE", str(graphics), "20", str(minutes), "-1"])
 
 
-def bbsdev(comm="stdio", handle="", columns=80, rows=25, ansi="Y", encoding="CP437"):
+def bbsdev(comm="stdio", handle="", columns=80, rows=25, ansi="Y", encoding="CP437", logoff=""):
     """BBSDEV.DRP: version, comm type, its parameter, alias, ..., columns,
     rows, ANSI, RIP, CTerm version, logoff, encoding, ..., node (line 18)."""
-    lines = ["1.0", comm, str(handle), "NEMO", "Nemo Tester", str(columns), str(rows), ansi, "N", "", "",
+    lines = ["1.0", comm, str(handle), "NEMO", "Nemo Tester", str(columns), str(rows), ansi, "N", "", logoff,
              encoding, "", "", "", "", "", "1", ""]
     return "".join(f"{line}\n" for line in lines).encode("utf-8")
 

@@ -27,6 +27,7 @@ import sys
 import tempfile
 import termios
 import threading
+import tty
 import time
 import unittest
 from pathlib import Path
@@ -71,13 +72,24 @@ class PtyDoor:
     """The door on a PTY of cols x rows, as a board runs a stdio door; the
     test holds the PTY's other side, as the board does."""
 
-    def __init__(self, args, cols=80, rows=25, env=None):
+    def __init__(self, args, cols=80, rows=25, env=None, keep_slave=False, stdout=None):
+        """keep_slave: the PTY is raw, as a board's is, and the test keeps
+        the door's side open (self.slave) to read what the door left unread.
+        stdout: the door's standard output, when it is not the PTY; "closed"
+        for none at all."""
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
-        self.process = subprocess.Popen([BBS_INTRO, *map(str, args)], stdin=slave, stdout=slave,
+        if keep_slave:
+            tty.setraw(slave)
+        closed = stdout == "closed"
+        self.process = subprocess.Popen([BBS_INTRO, *map(str, args)], stdin=slave,
+                                        stdout=slave if stdout is None or closed else stdout,
                                         stderr=subprocess.PIPE, start_new_session=True,
+                                        preexec_fn=(lambda: os.close(1)) if closed else None,
                                         env={**os.environ, "TERM": "pc3", **(env or {})})
-        os.close(slave)
+        self.slave = slave if keep_slave else None
+        if not keep_slave:
+            os.close(slave)
         self.output = b""
 
     def read(self, seconds, until=None):
@@ -115,10 +127,12 @@ class PtyDoor:
             self.process.kill()
         self.process.wait()
         self.process.stderr.close()
-        try:
-            os.close(self.master)
-        except OSError:
-            pass
+        for fd in (self.master, self.slave):
+            try:
+                if fd is not None:
+                    os.close(fd)
+            except OSError:
+                pass
 
 
 def frames_in(data):
@@ -218,6 +232,35 @@ class StdioDoor(unittest.TestCase):
             self.assertLess(time.monotonic() - started, 1.0, how)
             self.assertEqual(door.process.stderr.read(), b"", how)
 
+    def test_keys_typed_after_the_ending_key_stay_for_the_board(self):
+        door = self.run_door(keep_slave=True)
+        self.assertTrue(door.read(TIMEOUT, lambda out: frames_in(out) >= 2))
+        door.type(b"abc\x1b[Adef")
+        self.assertEqual(door.wait(2), 0)
+        os.set_blocking(door.slave, False)
+        try:
+            left = os.read(door.slave, 100)
+        except BlockingIOError:
+            left = b""
+        self.assertEqual(left, b"bc\x1b[Adef", "the door took more than its one key")
+
+    def test_a_closed_output_is_a_hang_up(self):
+        for how in ("closed", "a pipe nobody reads"):
+            with self.subTest(how=how):
+                if how == "closed":
+                    door = self.run_door(stdout="closed")
+                else:
+                    read_end, write_end = os.pipe()
+                    os.close(read_end)
+                    door = self.run_door(stdout=write_end)
+                    os.close(write_end)
+                try:
+                    door.process.wait(timeout=3)
+                except subprocess.TimeoutExpired:
+                    self.fail("the door plays on to an output that is gone")
+                self.assertEqual(door.process.returncode, -signal.SIGHUP, "it ends as a hang-up ends it")
+                self.assertEqual(door.process.stderr.read(), b"")
+
     def test_loops_leaves_after_whole_periods(self):
         # One period is 1920 frames: 27.4 s at the PC's 70.086 a second.
         door = self.run_door("--loops", "1")
@@ -233,7 +276,11 @@ class SocketCaller:
     rows) and agrees to the door's ECHO and SGA; rcvbuf, when given, keeps
     the caller's receive buffer small, as a slow link's is."""
 
-    def __init__(self, folder, name="DOOR32.SYS", naws=(80, 25), rcvbuf=None, extra=()):
+    def __init__(self, folder, name="DOOR32.SYS", naws=(80, 25), rcvbuf=None, extra=(), drop=None,
+                 keep_board_side=False):
+        """drop: the drop file's bytes for the socket's descriptor (DOOR32.SYS
+        unless given); keep_board_side: the test keeps the board's copy of the
+        socket (self.board_side), to read what the door left unread."""
         listener = socket.socket()
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
@@ -243,11 +290,13 @@ class SocketCaller:
         self.sock.connect(listener.getsockname())
         board_side, _ = listener.accept()
         listener.close()
-        drop = folder.write(name, caller.door32(comm=2, handle=board_side.fileno()))
+        drop = folder.write(name, (drop or (lambda fd: caller.door32(comm=2, handle=fd)))(board_side.fileno()))
         self.process = subprocess.Popen(
             [BBS_INTRO, "--door", str(drop), "--board", str(folder.board), *extra], stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=[board_side.fileno()])
-        board_side.close()
+        self.board_side = board_side if keep_board_side else None
+        if not keep_board_side:
+            board_side.close()
         self.raw = b""
         self.sock.setblocking(False)
         if naws:
@@ -285,6 +334,8 @@ class SocketCaller:
         self.process.wait()
         self.process.stderr.close()
         self.sock.close()
+        if self.board_side:
+            self.board_side.close()
 
 
 class SocketDoor(unittest.TestCase):
@@ -357,6 +408,73 @@ class SocketDoor(unittest.TestCase):
         # already, goes out in about a second at 9600 bit/s.
         self.assertLessEqual(len(c.raw) - before - queued, 960 + 100)
         self.assertTrue(c.data().endswith(b"\x1b[?7h"), "the screen was given back last")
+
+
+    def test_keys_typed_after_the_ending_key_stay_for_the_board_and_so_does_its_socket(self):
+        c = self.call(keep_board_side=True)
+        options = (socket.TCP_NODELAY, socket.TCP_NOTSENT_LOWAT)
+        before = [c.board_side.getsockopt(socket.IPPROTO_TCP, o) for o in options]
+        self.assertTrue(c.read(TIMEOUT, lambda c: frames_in(c.raw) >= 2))
+        c.sock.setblocking(True)
+        c.sock.sendall(b"abc\x1b[Adef")
+        self.assertEqual(c.process.wait(timeout=2), 0)
+        c.board_side.setblocking(False)
+        try:
+            left = c.board_side.recv(100)
+        except BlockingIOError:
+            left = b""
+        self.assertEqual(left, b"bc\x1b[Adef", "the door took more than its one key")
+        self.assertEqual([c.board_side.getsockopt(socket.IPPROTO_TCP, o) for o in options], before,
+                         "the socket's TCP options as the board set them")
+
+    def test_a_telnet_command_flood_holds_neither_the_caller_s_time_nor_a_signal(self):
+        # Sent faster than any door could take them in, from the start; the
+        # caller reads what comes. Its time ends 4 s in, or a signal comes 3 s in.
+        nops = bytes([IAC, 241]) * 32768
+        endless_sb = bytes([IAC, SB, 24]) + b"x" * 65536
+        logoff = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + 4))
+        timed = lambda fd: caller.bbsdev(comm="socket", handle=fd, logoff=logoff)  # noqa: E731
+        for name, flood, drop, signal_sent, status in (
+                ("IAC NOP, the caller's time", nops, timed, None, 0),
+                ("an endless SB, SIGTERM", endless_sb, None, signal.SIGTERM, -signal.SIGTERM),
+                ("IAC NOP, SIGHUP", nops, None, signal.SIGHUP, -signal.SIGHUP)):
+            with self.subTest(name):
+                started = time.time()
+                c = self.call(naws=None, drop=drop)
+                stop = threading.Event()
+
+                def flood_it():
+                    piece = flood if flood is nops else flood[:3]
+                    while not stop.is_set():
+                        select.select([], [c.sock], [], 0.05)
+                        try:
+                            c.sock.send(piece)
+                        except BlockingIOError:
+                            continue
+                        except OSError:
+                            return
+                        piece = flood if flood is nops else flood[3:]
+
+                flooder = threading.Thread(target=flood_it)
+                flooder.start()
+                try:
+                    due = started + (4 if signal_sent is None else 3)
+                    while time.time() < due:
+                        c.read(due - time.time(), lambda c: False)
+                    if signal_sent:
+                        c.process.send_signal(signal_sent)
+                    c.read(1.0, lambda c: c.process.poll() is not None)
+                    try:
+                        c.process.wait(timeout=max(0.0, due + 1.0 - time.time()))
+                    except subprocess.TimeoutExpired:
+                        self.fail("the door played on through the flood")
+                    self.assertEqual(c.process.returncode, status)
+                    if signal_sent != signal.SIGHUP:
+                        c.read(1.0, lambda c: False)
+                        self.assertTrue(c.data().endswith(b"\x1b[?7h"), "the screen was given back")
+                finally:
+                    stop.set()
+                    flooder.join()
 
 
 class Listener:
@@ -519,6 +637,7 @@ class SynchronetStdioDoor(PtyDoor):
                                         stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=ctrl, env=env,
                                         start_new_session=True, preexec_fn=lambda: os.umask(0o077))
         os.close(slave)
+        self.slave = None
         self.output = b""
 
 
@@ -745,6 +864,10 @@ class DropFiles(unittest.TestCase):
             ("DOOR32.SYS", caller.door32(emulation=0), "notice", "ANSI"),
             ("DOOR.SYS", caller.door_sys(graphics="NG"), "notice", "ANSI"),
             ("DOOR32.SYS", caller.door32(minutes=0), "back", None),
+            ("BBSDEV.DRP", caller.bbsdev(logoff="1970-01-01T00:00:00Z"), "back", None),
+            ("BBSDEV.DRP", caller.bbsdev(logoff="0000-01-01T00:00:00Z"), "back", None),
+            ("DOOR.SYS", caller.door_sys(port="COM99999:"), "refused", "line 1: the port"),
+            ("DOOR.SYS", caller.door_sys(port="COM-1:"), "refused", "line 1: the port"),
             ("missing.sys", None, "refused", "missing.sys"),
             ("fifo.sys", None, "refused", "fifo.sys"),
             ("DOOR32.SYS", caller.door32(emulation=9), "refused", "line 10"),
@@ -766,6 +889,7 @@ class DropFiles(unittest.TestCase):
                             door.output.decode("utf-8")
                         continue
                     status = door.wait(3)
+                    self.assertIsNotNone(status, "the door did not return at once")
                     stderr = door.process.stderr.read().decode(errors="replace")
                     if outcome == "refused":
                         self.assertEqual(status, 2)

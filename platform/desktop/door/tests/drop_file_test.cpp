@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ struct Expect {
     Emulation emulation;
     Charset charset;
     int minutes_left;
-    std::int64_t logoff_at;
+    std::optional<std::int64_t> logoff_at;
     int node;
     std::string alias;
 };
@@ -69,41 +70,41 @@ TEST(DropFile, ReadsEachFormat) {
         Expect want;
     } cases[] = {
         {"DOOR32.SYS, telnet without a handle (a stdio door)", file_of(kDoor32),
-         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 546, 0, 1, "Zeroflux"}},
+         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 546, std::nullopt, 1, "Zeroflux"}},
         {"DOOR32.SYS, telnet socket 7, LF line ends, RIP", file_of(kDoor32, {{2, "7"}, {10, "3"}, {11, "4"}}, "\n"),
-         {Format::door32_sys, Link::socket, 7, 0, 0, Emulation::rip, Charset::unspecified, 546, 0, 4, "Zeroflux"}},
+         {Format::door32_sys, Link::socket, 7, 0, 0, Emulation::rip, Charset::unspecified, 546, std::nullopt, 4, "Zeroflux"}},
         {"DOOR32.SYS, telnet socket 0 (a descriptor like any other)", file_of(kDoor32, {{2, "0"}}),
-         {Format::door32_sys, Link::socket, 0, 0, 0, Emulation::ansi, Charset::unspecified, 546, 0, 1, "Zeroflux"}},
+         {Format::door32_sys, Link::socket, 0, 0, 0, Emulation::ansi, Charset::unspecified, 546, std::nullopt, 1, "Zeroflux"}},
         {"DOOR32.SYS, local with handle 0, ASCII",
          file_of(kDoor32, {{1, "0"}, {2, "0"}, {7, " Zer\x8e" "flux "}, {10, "0"}}),
-         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::ascii, Charset::unspecified, 546, 0, 1,
+         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::ascii, Charset::unspecified, 546, std::nullopt, 1,
           "Zer\x8e" "flux"}},
         {"DOOR32.SYS, serial without a handle, Avatar", file_of(kDoor32, {{1, "1"}, {10, "2"}}),
-         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::avatar, Charset::unspecified, 546, 0, 1,
+         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::avatar, Charset::unspecified, 546, std::nullopt, 1,
           "Zeroflux"}},
         {"DOOR32.SYS, MaxGfx, no final line end", file_of(kDoor32, {{10, "4"}}).substr(0, file_of(kDoor32).size() - 2),
-         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::maxgfx, Charset::unspecified, 546, 0, 1,
+         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::maxgfx, Charset::unspecified, 546, std::nullopt, 1,
           "Zeroflux"}},
         {"DOOR.SYS, 52 lines, local, graphics", file_of(kDoorSys52),
-         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::ansi, Charset::unspecified, 60, 0, 3, "Zeroflux"}},
+         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::ansi, Charset::unspecified, 60, std::nullopt, 3, "Zeroflux"}},
         {"DOOR.SYS, 31 lines, COM1, no graphics: the name stands in for the alias",
          file_of(kDoorSys31, {{1, "COM1:"}, {20, "NG"}, {21, "24"}}),
-         {Format::door_sys, Link::stdio, -1, 0, 24, Emulation::ascii, Charset::unspecified, 60, 0, 3,
+         {Format::door_sys, Link::stdio, -1, 0, 24, Emulation::ascii, Charset::unspecified, 60, std::nullopt, 3,
           "Alma Example"}},
         {"DOOR.SYS, a 7-bit caller", file_of(kDoorSys52, {{20, "7E"}}, "\n"),
-         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::ascii, Charset::unspecified, 60, 0, 3, "Zeroflux"}},
+         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::ascii, Charset::unspecified, 60, std::nullopt, 3, "Zeroflux"}},
         {"DOOR.SYS, RIP in lower case", file_of(kDoorSys52, {{20, "rip"}}),
-         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::rip, Charset::unspecified, 60, 0, 3, "Zeroflux"}},
+         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::rip, Charset::unspecified, 60, std::nullopt, 3, "Zeroflux"}},
         {"DORINFO1.DEF, ANSI (QuickBBS's 1)", file_of(kDorinfo),
-         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, 0, 0,
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, std::nullopt, 0,
           "Alma Example"}},
         {"DORINFO1.DEF, ANSI colour (RBBS's 2)", file_of(kDorinfo, {{10, "2"}}),
-         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, 0, 0,
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, std::nullopt, 0,
           "Alma Example"}},
         {"DORINFO1.DEF, on the console, TTY, no last name", file_of(kDorinfo, {{4, "0"}, {8, ""}, {10, "0"}}, "\n"),
-         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ascii, Charset::unspecified, 45, 0, 0, "Alma"}},
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ascii, Charset::unspecified, 45, std::nullopt, 0, "Alma"}},
         {"DORINFO1.DEF of a board whose name starts like a version", file_of(kDorinfo, {{1, "3.14 BBS"}}),
-         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, 0, 0,
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, std::nullopt, 0,
           "Alma Example"}},
         {"BBSDEV.DRP, socket 5, CP437, a time of logoff", file_of(kBbsdev),
          // 2026-08-29T20:00:00Z: 20 597 days after 1970-01-01, times 86 400, plus 20 hours.
@@ -112,13 +113,20 @@ TEST(DropFile, ReadsEachFormat) {
         {"BBSDEV.DRP, stdio, UTF-8, LF, no time limit, 132 x 37",
          file_of(kBbsdev, {{2, "stdio"}, {3, ""}, {4, "Z\xc3\xa9roflux"}, {6, "132"}, {7, "37"}, {11, ""},
                            {12, "UTF-8"}}, "\n"),
-         {Format::bbsdev_drp, Link::stdio, -1, 132, 37, Emulation::ansi, Charset::utf8, -1, 0, 2,
+         {Format::bbsdev_drp, Link::stdio, -1, 132, 37, Emulation::ansi, Charset::utf8, -1, std::nullopt, 2,
           "Z\xc3\xa9roflux"}},
         {"BBSDEV.DRP 1.7, local, a line it does not know, no ANSI",
          file_of(kBbsdev, {{1, "1.7"}, {2, "local"}, {3, ""}, {8, "N"}, {11, "2000-02-29T23:59:59Z"}}) +
              "a later field\r\n",
          {Format::bbsdev_drp, Link::stdio, -1, 80, 25, Emulation::ascii, Charset::cp437, -1, 951868799, 2,
           "Zeroflux"}},
+        // A logoff that is said is a logoff, whenever it is: at the epoch,
+        // in year 0 (1970 years of 365 days and 478 leap days before it).
+        {"BBSDEV.DRP, a logoff at the epoch", file_of(kBbsdev, {{11, "1970-01-01T00:00:00Z"}}),
+         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, Charset::cp437, -1, 0, 2, "Zeroflux"}},
+        {"BBSDEV.DRP, a logoff in year 0", file_of(kBbsdev, {{11, "0000-01-01T00:00:00Z"}}),
+         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, Charset::cp437, -1,
+          -(1970LL * 365 + 478) * 86400, 2, "Zeroflux"}},
         {"BBSDEV.DRP, socket 0", file_of(kBbsdev, {{3, "0"}}),
          {Format::bbsdev_drp, Link::socket, 0, 80, 25, Emulation::ansi, Charset::cp437, -1, 1788033600, 2,
           "Zeroflux"}},
@@ -211,6 +219,8 @@ TEST(DropFile, RefusesBadFilesInOneLineNamingTheLine) {
          "has 30 lines, and a DOOR.SYS has 31"},
         {"DOOR.SYS, an unknown graphics mode", file_of(kDoorSys52, {{20, "HI"}}),
          "line 20: the graphics mode \"HI\" is none of"},
+        {"DOOR.SYS, port 99999", file_of(kDoorSys52, {{1, "COM99999:"}}), "line 1: the port \"COM99999:\""},
+        {"DOOR.SYS, port -1", file_of(kDoorSys52, {{1, "com-1:"}}), "line 1: the port \"com-1:\""},
         {"DOOR.SYS, a page length that is not a number", file_of(kDoorSys52, {{21, "tall"}}),
          "line 21: the page length"},
         {"DORINFO1.DEF, 12 lines", file_of(std::vector<std::string>(kDorinfo.begin(), kDorinfo.begin() + 12)),
