@@ -94,9 +94,7 @@ public:
                       scale_level(colours[3 * i + 2]);
         }
         layout_ = terminal::fit_picture(kColumns, kRows);
-        const std::size_t cells = static_cast<std::size_t>(layout_.width * layout_.height);
-        next_.assign(cells, terminal::TextCell{});
-        shown_.assign(cells, terminal::TextCell{0, terminal::kNotShown, terminal::kNotShown});
+        terminal::start_text_cells(layout_, next_, shown_);
         out_ = "\x1b[0m\x1b[2J";
         return file_.open(path_, error_);
     }

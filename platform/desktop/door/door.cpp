@@ -33,7 +33,8 @@
 #include "platform/desktop/door/drop_file.h"
 #include "platform/desktop/door/frames.h"
 #include "platform/desktop/door/link.h"
-#include "platform/desktop/terminal/keys.h"
+#include "platform/desktop/terminal/session.h"
+#include "platform/desktop/terminal/writer.h"
 #include "platform/shared/memory_pc.h"
 #include "platform/shared/plain_text.h"
 #include "platform/shared/signals.h"
@@ -53,9 +54,8 @@ volatile std::sig_atomic_t g_active;     // the caller's screen is ours
 std::string g_leave;                     // what gives it back, made before g_active is set
 
 Frames g_frames;
-terminal::ReplyReader g_reader;
-std::string g_typed;              // keys, in order; answers never reach it
-double g_last_byte = 0;           // when the reader was last fed
+terminal::Input g_input;          // the caller's bytes; its keys, in order, and answers never reach them
+std::string& g_typed = g_input.typed();
 int g_cols = 0, g_rows = 0;       // the caller's size as last laid out
 telnet::Size g_naws;              // the caller's size from NAWS
 int g_file_cols = 0, g_file_rows = 0;
@@ -134,28 +134,23 @@ void take_input() {
             if (size.rows > 0) g_naws.rows = size.rows;
             continue;
         }
-        g_reader.feed(byte, g_typed);
-        g_last_byte = seconds_now();
+        g_input.feed(byte, terminal::writer::now_ms());
     }
     // A sequence left unfinished for a while is ended: one that may be a key
     // (Escape alone) is typed input, an answer is dropped.
-    const terminal::ReplyReader::Pending p = g_reader.pending();
-    if (p == terminal::ReplyReader::Pending::nothing) return;
-    if (seconds_now() - g_last_byte >= terminal::ReplyReader::rest_ms(p) / 1000.0) g_reader.finish(g_typed);
+    g_input.settle(terminal::writer::now_ms());
 }
 
 // Waits up to `ms` for `done`, taking input meanwhile.
 template <typename Done>
 void wait_for(int ms, Done done) {
-    const double deadline = seconds_now() + ms / 1000.0;
-    while (!done()) {
+    terminal::wait_until(ms, terminal::writer::now_ms, done, [](int left_ms) {
         link::ready();
-        const double left = deadline - seconds_now();
-        if (left <= 0) return;
-        link::input_within(static_cast<int>(left * 1000) + 1);
+        link::input_within(left_ms + 1);
         take_input();
         take_requests();
-    }
+        return true;
+    });
 }
 
 // Shows `line` to the caller, where the caller can be reached.
@@ -237,8 +232,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_file_cols = drop.columns;
     g_file_rows = drop.rows;
     g_naws = {};
-    g_typed.clear();
-    g_reader = terminal::ReplyReader();
+    g_input = terminal::Input();
 
     // A write to a closed pipe fails (EPIPE) and is a hang-up, as on a socket.
     signals::install({.restore = restore,
@@ -259,11 +253,11 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     // Two questions, the second to a CTerm alone; answers are taken out of
     // the input, keys kept.
     link::send(kAskAttributes);
-    wait_for(kDetectMs, [] { return g_reader.answers().attributes; });
-    if (g_reader.answers().cterm) {
+    wait_for(kDetectMs, [] { return g_input.answers().attributes; });
+    if (g_input.answers().cterm) {
         link::send(terminal::kAskSixelScrolling);
         link::send(kAskCTerm);
-        wait_for(kDetectMs, [] { return g_reader.answers().cterm_attributes; });
+        wait_for(kDetectMs, [] { return g_input.answers().cterm_attributes; });
     }
     // A sequence still unfinished is left to take_input: a key's rest, or an
     // answer's, may yet come.
@@ -272,7 +266,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     if (request.charset != Request::Charset::from_drop_file) utf8 = request.charset == Request::Charset::utf8;
     int cols = 0, rows = 0;
     caller_size(cols, rows);
-    const Picture picture = choose_picture(g_reader.answers(), cols, rows, utf8);
+    const Picture picture = choose_picture(g_input.answers(), cols, rows, utf8);
     g_leave.clear();
     Frames::leave(picture, g_leave);
     lay_out(picture, cols, rows);
@@ -288,7 +282,7 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     int cols = 0, rows = 0;
     caller_size(cols, rows);
     if (cols != g_cols || rows != g_rows) {
-        const Picture picture = choose_picture(g_reader.answers(), cols, rows,
+        const Picture picture = choose_picture(g_input.answers(), cols, rows,
                                                g_frames.picture().charset == terminal::Charset::utf8);
         lay_out(picture, cols, rows);
     } else if (!link::ready()) {
@@ -313,27 +307,17 @@ void read_key() {
     // The door ends on this key; the rest of an escape sequence is taken
     // with it, so that none of it reaches the board as keys of its own,
     // and nothing after it.
-    terminal::KeyReader key;
-    std::string typed = std::move(g_typed);
-    g_typed.clear();
-    std::size_t i = 0;
-    for (std::size_t n = 0; n < kMaxInputPerLook && !typed.empty(); ++n) {
-        terminal::KeyReader::Next next = terminal::KeyReader::Next::more;
-        while (i < typed.size()) {
-            next = key.feed(static_cast<std::uint8_t>(typed[i++]));
-            if (next == terminal::KeyReader::Next::whole) return;
-        }
-        // Escape handed back alone: the answer reader saw nothing behind it.
-        if (next != terminal::KeyReader::Next::more) return;
+    if (g_typed.empty()) return;
+    std::size_t looked = 0;
+    terminal::take_key(g_typed, [&looked](std::string& typed) {
+        if (++looked > kMaxInputPerLook) return false;
         std::uint8_t byte = 0;
         telnet::Size size;
         const link::Input input = link::read(byte, size);
-        if (input == link::Input::data) {
-            typed += static_cast<char>(byte);
-        } else if (input == link::Input::gone || (input == link::Input::none && !link::input_within(kKeyRestMs))) {
-            return;
-        }
-    }
+        if (input == link::Input::data) typed += static_cast<char>(byte);
+        if (input == link::Input::none) return link::input_within(kKeyRestMs);
+        return input != link::Input::gone;
+    });
 }
 
 void close() {

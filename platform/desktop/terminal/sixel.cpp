@@ -161,10 +161,6 @@ void encode_sixel(const std::uint8_t* screen, const std::uint32_t* colours, cons
     out += "\x1b\\";
 }
 
-const char* sixel_scrolling_restore(int reported) {
-    return reported == 1 || reported == 3 ? "\x1b[?80h" : "\x1b[?80l";
-}
-
 // The sixel mode's entry: one image a frame, where its pixels fit.
 namespace {
 

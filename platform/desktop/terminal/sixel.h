@@ -11,7 +11,7 @@
 // picture keeps off the last cell row: xterm scrolls the screen under any
 // image whose last sixel band reaches into it, and clips it where it does
 // not scroll. Where images start at the page's corner and never scroll it
-// (CTerm with sixel scrolling off, below), the last row is used too, and a
+// (CTerm with sixel scrolling off, session.h), the last row is used too, and a
 // 640 x 400 screen takes the picture at (2, 2); only the whole sixel bands
 // within the page are sent then (396 of its 400 rows: CTerm would draw the
 // band that crosses the edge over the one before it), and the picture's own
@@ -38,24 +38,6 @@ struct SixelLayout {
     int offset_x = 0, offset_y = 0;  // device pixels from its corner to the picture
     int page_height = 0;             // from the page's corner: its rows, to which whole bands are sent; 0: all
 };
-
-// CTerm's sixel display mode, DEC private mode 80, the other way round from
-// the VT340's manual (CTerm's own documentation says so). Set, an image
-// starts at the page's top left, never scrolls the page, leaves the cursor
-// where it was, and a sixel newline that would take a band past the page's
-// bottom edge is ignored. Reset (its default), an image starts at the
-// cursor, a newline that would take a band past the bottom scrolls the page
-// up a text row, and the image ends with a sixel newline. The pictures here
-// need it set: kSixelScrollingOff before the first, and on leaving, what
-// sixel_scrolling_restore gives for the mode the terminal reported when it
-// was asked (kAskSixelScrolling, DECRQM, answered CSI ? 80 ; Pm $ y).
-inline constexpr char kAskSixelScrolling[] = "\x1b[?80$p";
-inline constexpr char kSixelScrollingOff[] = "\x1b[?80h";
-
-// The sequence that puts mode 80 back: set again where the terminal said it
-// was set (Pm 1, or 3: permanently), else reset, its default, also where it
-// did not answer (Pm 0).
-const char* sixel_scrolling_restore(int reported);
 
 // The largest image side drawn, whatever the terminal's size.
 inline constexpr int kMaxSixelPixels = 4096;

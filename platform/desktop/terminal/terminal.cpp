@@ -41,6 +41,7 @@
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/keys.h"
 #include "platform/desktop/terminal/modes.h"
+#include "platform/desktop/terminal/session.h"
 #include "platform/desktop/terminal/sixel.h"
 #include "platform/desktop/terminal/writer.h"
 #include "platform/shared/signals.h"
@@ -60,13 +61,9 @@ constexpr int kMaxReadBytes = 16384;
 // The cell assumed where a terminal that is told to show pixels does not say its own.
 constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 
-// Alternate screen, cursor hidden, no autowrap; and back, after ending any
-// image cut short (ST) and synchronized output.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+// The session's screen: the alternate one (session.h).
+constexpr Screen kAlternate{.alternate = true};
 constexpr char kEndImage[] = "\x1b\\";
-constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr char kFrameBegins[] = "\x1b[?2026h";
-constexpr char kFrameEnds[] = "\x1b[?2026l";
 
 termios g_saved;                         // the terminal's settings before open()
 termios g_raw;                           // ours while the intro runs
@@ -84,14 +81,13 @@ const Mode* g_drawing = &kBlocksMode;  // the mode of the present layout
 // chosen, then g_leave_mode, which takes the mode's images (kitty graphics)
 // off before the screen goes.
 std::string g_leave_text, g_leave_mode;
-std::string g_enter = kEnter;  // what take_over() writes
+std::string g_enter;  // what take_over() writes
 volatile std::sig_atomic_t g_mode_chosen;
 int g_cell_width = 0, g_cell_height = 0;  // pixels; 0: not known
 bool g_laid_out = false;
 bool g_clear = false;  // the next frame starts by clearing the screen
-std::string g_typed;  // keystrokes read and not yet taken by read_key
-ReplyReader g_reader;  // everything the terminal sends
-long long g_last_byte_ns = 0;  // when its last byte came
+Input g_input;  // everything the terminal sends; its keystrokes not yet taken by read_key
+std::string& g_typed = g_input.typed();
 SixelLimits g_sixel_limits;
 
 // Async-signal-safe: tcsetattr and the writer's put_back only. The settings
@@ -140,11 +136,7 @@ bool terminal_size(int& cols, int& rows) {
     return true;
 }
 
-long long now_ns() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
+long long now_ms() { return writer::now_ms(); }
 
 // Fits the picture to the terminal's present size; the next frame clears
 // the whole screen to black and sends every cell again. Where the chosen
@@ -170,20 +162,13 @@ void lay_out() {
     std::string& out = writer::frame();
     out = kEndImage;
     g_mode->clear(out);
-    out += kFrameEnds;
+    out += kFrameEnds;  // of the frame that was cut short
     g_clear = true;
     g_laid_out = true;
 }
 
 // What ends take_input() besides there being nothing more to read.
 enum class Until { keystroke, attributes, answer_end };
-
-// True when the unfinished sequence has waited too long for its next byte.
-bool cut_off(long long now) {
-    const ReplyReader::Pending p = g_reader.pending();
-    if (p == ReplyReader::Pending::nothing) return false;
-    return now - g_last_byte_ns >= ReplyReader::rest_ms(p) * 1000000LL;
-}
 
 int bytes_waiting() {
     int n = 0;
@@ -197,7 +182,7 @@ int bytes_waiting() {
 // being received has ended. False when the terminal has gone.
 bool take_input(int wait_ms, Until until) {
     const std::size_t typed_before = g_typed.size();
-    const bool had_attributes = g_reader.answers().attributes;
+    const bool had_attributes = g_input.answers().attributes;
     int waiting = bytes_waiting();
     if (waiting == 0) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -217,19 +202,16 @@ bool take_input(int wait_ms, Until until) {
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (r != 1) return false;  // end of input or EIO: the terminal is gone
         --waiting;
-        const long long now = now_ns();
-        if (cut_off(now)) g_reader.finish(g_typed);  // the gap ended what was pending
-        g_last_byte_ns = now;
-        const bool in_answer = g_reader.pending() == ReplyReader::Pending::answer;
-        g_reader.feed(byte, g_typed);
+        const bool in_answer = g_input.pending() == ReplyReader::Pending::answer;
+        g_input.feed(byte, now_ms());
         if (waiting == 0) waiting = bytes_waiting();
         // ESC with nothing right behind it is the Escape key.
-        if (waiting == 0 && g_reader.pending() == ReplyReader::Pending::escape) g_reader.finish(g_typed);
+        if (waiting == 0) g_input.end_escape();
         if (until == Until::keystroke && g_typed.size() > typed_before) break;
-        if (until == Until::attributes && !had_attributes && g_reader.answers().attributes) break;
-        if (until == Until::answer_end && in_answer && g_reader.pending() != ReplyReader::Pending::answer) break;
+        if (until == Until::attributes && !had_attributes && g_input.answers().attributes) break;
+        if (until == Until::answer_end && in_answer && g_input.pending() != ReplyReader::Pending::answer) break;
     }
-    if (cut_off(now_ns())) g_reader.finish(g_typed);
+    g_input.settle(now_ms());
     return true;
 }
 
@@ -238,13 +220,10 @@ bool take_input(int wait_ms, Until until) {
 // later are dropped as they arrive.
 Answers detect() {
     writer::put_back(kQueries, sizeof kQueries - 1);
-    const long long deadline = now_ns() + kDetectMs * 1000000LL;
-    while (!g_reader.answers().attributes) {
-        const long long left_ms = (deadline - now_ns()) / 1000000;
-        if (left_ms <= 0) break;
-        if (!take_input(static_cast<int>(left_ms), Until::attributes)) break;
-    }
-    return g_reader.answers();
+    wait_until(
+        kDetectMs, now_ms, [] { return g_input.answers().attributes; },
+        [](int left_ms) { return take_input(left_ms, Until::attributes); });
+    return g_input.answers();
 }
 
 // The mode to draw in, for the settings' choice, asking the terminal where
@@ -287,12 +266,10 @@ Graphics choose_mode(const desktop::Settings& settings, int cols, int rows) {
 // leaving puts it back; for at most kDetectMs, the answer ending the wait.
 int ask_sixel_scrolling() {
     writer::put_back(kAskSixelScrolling, sizeof kAskSixelScrolling - 1);
-    const long long deadline = now_ns() + kDetectMs * 1000000LL;
-    while (g_reader.answers().sixel_scrolling == 0) {
-        const long long left_ms = (deadline - now_ns()) / 1000000;
-        if (left_ms <= 0 || !take_input(static_cast<int>(left_ms), Until::answer_end)) break;
-    }
-    return g_reader.answers().sixel_scrolling;
+    wait_until(
+        kDetectMs, now_ms, [] { return g_input.answers().sixel_scrolling != 0; },
+        [](int left_ms) { return take_input(left_ms, Until::answer_end); });
+    return g_input.answers().sixel_scrolling;
 }
 
 desktop::Opened open(const desktop::Settings& settings, std::string& error) {
@@ -328,12 +305,13 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     }
 
     writer::open(STDOUT_FILENO);
-    g_typed.clear();
-    g_reader = ReplyReader{};
+    g_input = Input{};
     g_sixel_limits = SixelLimits{};
-    g_enter = kEnter;
+    g_enter.clear();
+    enter_screen(kAlternate, g_enter);
     g_mode_chosen = 0;
-    g_leave_text = std::string(kEndImage) + kLeave;
+    g_leave_text.clear();
+    leave_screen(kAlternate, "", g_leave_text);
     g_open = 1;
     signals::install({.restore = restore, .take_back = take_back, .job_control = true});
 
@@ -352,13 +330,16 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_mode = &mode_for(choose_mode(settings, cols, rows));
     // A CTerm's images start at the page's corner only with its sixel scrolling off.
     const bool cterm_sixel = g_mode == &kSixelMode && g_sixel_limits.from_page_corner;
-    const int sixel_scrolling = cterm_sixel ? ask_sixel_scrolling() : 0;
-    if (cterm_sixel) g_enter += kSixelScrollingOff;
+    Screen screen = kAlternate;
+    screen.cterm_sixel = cterm_sixel;
+    screen.sixel_scrolling = cterm_sixel ? ask_sixel_scrolling() : 0;
+    g_enter.clear();
+    enter_screen(screen, g_enter);
     // Made before it is used: until then restore() writes g_leave_text.
-    g_leave_mode = kEndImage;
-    g_mode->clear(g_leave_mode);
-    if (cterm_sixel) g_leave_mode += sixel_scrolling_restore(sixel_scrolling);
-    g_leave_mode += kLeave;
+    std::string clear_images;
+    g_mode->clear(clear_images);
+    g_leave_mode.clear();
+    leave_screen(screen, clear_images, g_leave_mode);
     g_mode_chosen = 1;
     take_over();
 
@@ -378,21 +359,14 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
         return;  // still taking in an earlier frame: this one is skipped
     }
     std::string& out = writer::frame();
-    const std::size_t before = out.size();
-    out += kFrameBegins;
-    if (g_clear) {
-        out += g_colours == Colours::true_colour   ? "\x1b[0;48;2;0;0;0m\x1b[2J"
-               : g_colours == Colours::palette_256 ? "\x1b[0;48;5;16m\x1b[2J"
-                                                   : "\x1b[0;40m\x1b[2J";
-        g_clear = false;
-    }
-    const std::size_t content = out.size();
+    const char* clear = !g_clear                            ? ""
+                        : g_colours == Colours::true_colour   ? "\x1b[0;48;2;0;0;0m\x1b[2J"
+                        : g_colours == Colours::palette_256 ? "\x1b[0;48;5;16m\x1b[2J"
+                                                            : "\x1b[0;40m\x1b[2J";
+    g_clear = false;
+    const FrameStart start = begin_frame(out, clear);
     g_drawing->encode(screen, colours, out);
-    if (out.size() == content && content == before + sizeof kFrameBegins - 1) {
-        out.resize(before);  // nothing changed: nothing to send
-    } else {
-        out += kFrameEnds;
-    }
+    end_frame(out, start);
     writer::ready();
 }
 
@@ -409,32 +383,20 @@ void read_key() {
     }
     // Exactly one keystroke: keys typed while the terminal answered that
     // follow it are dropped with it; what is still unread stays for the shell.
-    KeyReader key;
-    std::size_t used = 0;
-    for (;;) {
-        KeyReader::Next next = KeyReader::Next::whole;
-        while (used < g_typed.size()) {
-            next = key.feed(static_cast<std::uint8_t>(g_typed[used++]));
-            if (next == KeyReader::Next::whole) break;
-        }
-        // ESC handed back alone is the Escape key: the reader saw nothing behind it.
-        if (next != KeyReader::Next::more) break;
-        // The rest of a sequence or a character comes at once.
-        const std::size_t before = g_typed.size();
-        if (!take_input(kKeyWaitMs, Until::keystroke) || g_typed.size() == before) break;
-    }
-    g_typed.clear();
+    // The rest of a sequence or a character comes at once.
+    take_key(g_typed, [](std::string& typed) {
+        const std::size_t before = typed.size();
+        return take_input(kKeyWaitMs, Until::keystroke) && typed.size() > before;
+    });
 }
 
 void close() {
     g_open = 0;
     // The rest of an answer that had begun is read and dropped, so that none
     // of it is left for the shell.
-    const long long until = now_ns() + kDrainMs * 1000000LL;
-    while (g_active && g_reader.pending() == ReplyReader::Pending::answer) {
-        const long long left_ms = (until - now_ns()) / 1000000;
-        if (left_ms <= 0 || !take_input(static_cast<int>(left_ms), Until::answer_end)) break;
-    }
+    wait_until(
+        kDrainMs, now_ms, [] { return !g_active || g_input.pending() != ReplyReader::Pending::answer; },
+        [](int left_ms) { return take_input(left_ms, Until::answer_end); });
     restore();
     writer::close();
     signals::uninstall();

@@ -22,9 +22,7 @@ bool lay_out(const Area& area) {
     g_layout = fit_picture(area.cols, area.rows);
     g_colours = area.colours;
     g_charset = area.charset;
-    const auto cells = static_cast<std::size_t>(g_layout.width * g_layout.height);
-    g_next.resize(cells);
-    g_shown.assign(cells, TextCell{0, kNotShown, kNotShown});
+    start_text_cells(g_layout, g_next, g_shown);
     return true;
 }
 

@@ -599,4 +599,10 @@ void compose_text_changes(const Layout& layout, Colours depth, Charset charset, 
     }
 }
 
+void start_text_cells(const Layout& layout, std::vector<TextCell>& next, std::vector<TextCell>& shown) {
+    const auto cells = static_cast<std::size_t>(layout.width * layout.height);
+    next.assign(cells, TextCell{});
+    shown.assign(cells, TextCell{0, kNotShown, kNotShown});
+}
+
 }  // namespace terminal

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/terminal/output.h"
 #include "platform/desktop/terminal/picture.h"
@@ -111,5 +112,10 @@ int text_row(const Layout& layout, int row_byte);
 // opposite shade of b over f, ...), the one that changes fewest colours.
 void compose_text_changes(const Layout& layout, Colours depth, Charset charset, const TextCell* next,
                           TextCell* shown, std::string& out);
+
+// Sizes `next` and `shown` to the layout's cells, none of them on the screen
+// (kNotShown colours), so that the next compose_text_changes sends every cell:
+// the rule after the screen was cleared.
+void start_text_cells(const Layout& layout, std::vector<TextCell>& next, std::vector<TextCell>& shown);
 
 }  // namespace terminal

@@ -289,7 +289,7 @@ class Detection(unittest.TestCase):
     def test_kitty_images_are_deleted_before_the_screen_is_given_back(self):
         output, _ = self.play(b"\x1b_Gi=31;OK\x1b\\\x1b[?62c", "kitty", (640, 408))
         tail = output[output.rfind(b"\x1b[?2026l\x1b[0m"):]
-        self.assertTrue(tail.endswith(b"\x1b[?25h\x1b[?1049l"))
+        self.assertTrue(tail.endswith(b"\x1b[?25h\x1b[?7h\x1b[?1049l"))
         before = output[:len(output) - len(tail)]
         self.assertTrue(before.endswith(b"\x1b_Ga=d,d=I,q=2,i=1447165953\x1b\\\x1b_Ga=d,d=I,q=2,i=1447165954\x1b\\"),
                         bytes(before[-120:]))

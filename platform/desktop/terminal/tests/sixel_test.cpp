@@ -241,12 +241,6 @@ TEST(SixelImage, DecodesToTheScreenEnlargedAtItsOffset) {
     }
 }
 
-TEST(SixelScrolling, PutBackAsReportedElseTheDefault) {
-    EXPECT_STREQ(kSixelScrollingOff, "\x1b[?80h");
-    // DECRPM: 0 not recognised, 1 set, 2 reset, 3 permanently set, 4 permanently reset.
-    const char* const want[] = {"\x1b[?80l", "\x1b[?80h", "\x1b[?80l", "\x1b[?80h", "\x1b[?80l"};
-    for (int pm = 0; pm <= 4; ++pm) EXPECT_STREQ(sixel_scrolling_restore(pm), want[pm]) << pm;
-}
 
 TEST(SixelImage, DefinesTheColoursItUsesInPercent) {
     std::vector<std::uint8_t> screen(64000, 0);

@@ -765,7 +765,7 @@ class SlowTerminal(unittest.TestCase):
                     break
                 output += chunk
             self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
-            self.assertTrue(output.endswith(b"\x1b[?25h\x1b[?1049l"), bytes(output[-40:]))
+            self.assertTrue(output.endswith(b"\x1b[?25h\x1b[?7h\x1b[?1049l"), bytes(output[-40:]))
         finally:
             processes.stop(proc)
             os.close(master)
