@@ -49,7 +49,7 @@ struct Picture {
 // screen is cols * 8 x rows * 16 pixels where it does not say (its own font);
 // sixel uses the largest step of the sixel ladder that fits it, centred, in
 // an image of at most terminal::kMaxSixelPixels a side, offsets included
-// (fit_sixel), drawn with the CTerm's sixel scrolling off (terminal/sixel.h);
+// (fit_sixel), drawn with the CTerm's sixel scrolling off (terminal/session.h);
 // a screen too large for that gets the text rendition.
 Picture choose_picture(const terminal::Answers& answers, int cols, int rows, bool utf8);
 

@@ -10,15 +10,16 @@
 //           (CTerm's sixel scrolling off, so the last row is the picture's
 //           too and the page never scrolls)
 //
-// Each frame is wrapped in synchronized output (CSI ? 2026 h ... l), which
-// terminals that have it use to show whole frames and the others ignore as
-// a mode they do not know. A frame that would change nothing is no bytes.
+// Each frame is wrapped in synchronized output, and a frame that would
+// change nothing is no bytes, as in every terminal session
+// (terminal/session.h).
 //
 // enter() sets the caller's terminal up once (no autowrap, no cursor, and
 // for sixel no sixel scrolling); leave() gives it back as a board expects
 // it: an image cut short ended, colours reset, the screen cleared, the
 // cursor home and shown, autowrap on, and for sixel the sixel scrolling the
-// caller reported (its default where it did not say).
+// caller reported (its default where it did not say). Both are the
+// session's, for the caller's own screen.
 #pragma once
 
 #include <cstdint>
