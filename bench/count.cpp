@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* what = argv[1];
-    door::Picture picture;
+    terminal::Drawing picture;
     if (std::strcmp(what, "door_text_16") == 0) picture = door_frame::text(terminal::Colours::ansi_16);
     else if (std::strcmp(what, "door_text_24bit") == 0) picture = door_frame::text(terminal::Colours::true_colour);
     else if (std::strcmp(what, "door_sixel") == 0) picture = door_frame::sixel();

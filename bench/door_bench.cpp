@@ -10,7 +10,7 @@
 
 namespace {
 
-void run_door_frame(benchmark::State& state, door::Picture picture) {
+void run_door_frame(benchmark::State& state, terminal::Drawing picture) {
     static const bool started = (intro::intro_start(), true);
     (void)started;
     door_frame::Caller caller(picture);

@@ -13,13 +13,13 @@
 
 namespace door_frame {
 
-inline door::Picture text(terminal::Colours colours) {
-    door::Picture p;
-    p.colours = colours;
-    return p;
+inline terminal::Drawing text(terminal::Colours colours) {
+    terminal::Answers cterm;
+    cterm.attributes = cterm.cterm = colours == terminal::Colours::true_colour;
+    return door::choose_picture(cterm, 80, 25, false);
 }
 
-inline door::Picture sixel() {
+inline terminal::Drawing sixel() {
     terminal::Answers cterm;
     cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
     return door::choose_picture(cterm, 80, 25, false);
@@ -27,14 +27,13 @@ inline door::Picture sixel() {
 
 class Caller {
 public:
-    explicit Caller(const door::Picture& picture) { frames_.lay_out(picture, 80, 25); }
+    explicit Caller(const terminal::Drawing& drawing) { frames_.lay_out(drawing); }
 
     // The next frame, as sent; valid until the next call.
     const std::string& frame() {
         intro::intro_frame();
         out_.clear();
-        frames_.encode(memory_pc::display(), memory_pc::colours(), intro::text_page(intro::frame_state().page),
-                       out_);
+        frames_.encode(memory_pc::display(), memory_pc::colours(), out_);
         return out_;
     }
 

@@ -1,26 +1,33 @@
 #include "platform/desktop/door/answers.h"
 
+#include <algorithm>
+
 namespace door {
 
-Picture choose_picture(const terminal::Answers& answers, int cols, int rows, bool utf8) {
-    Picture picture;
-    picture.charset = utf8 ? terminal::Charset::utf8 : terminal::Charset::cp437;
-    if (!answers.cterm) return picture;
-    picture.colours = terminal::Colours::true_colour;
-    if (!answers.pixel_operations) return picture;
+terminal::Drawing choose_picture(const terminal::Answers& answers, int cols, int rows, bool utf8) {
+    terminal::Drawing text{&terminal::kTextMode, {}};
+    text.area.cols = std::max(cols, 1);
+    text.area.rows = std::max(rows, 1);
+    text.area.cell_width = 8;
+    text.area.cell_height = 16;
+    text.area.colours = terminal::Colours::ansi_16;
+    text.area.charset = utf8 ? terminal::Charset::utf8 : terminal::Charset::cp437;
+    text.area.palette = terminal::Palette16::vga;  // a board's callers' terminals show the VGA's
+    if (!answers.cterm) return text;
+    text.area.colours = terminal::Colours::true_colour;
+    if (!answers.pixel_operations) return text;
     const bool said = answers.graphic_width > 0 && answers.graphic_height > 0;
-    const int width = said ? answers.graphic_width : cols * 8;
-    const int height = said ? answers.graphic_height : rows * 16;
     // The screen as cells of one pixel, with the limits the terminal device
     // keeps (no image larger than the terminal's, nor than
     // kMaxSixelPixels a side). The whole screen is the picture's: sixel
     // scrolling is off (CSI ? 80 h), so an image on the last row does not
     // scroll the page, and only the whole bands within the page are sent.
-    const terminal::SixelLimits limits{answers.graphic_width, answers.graphic_height, true};
-    if (!terminal::fit_sixel(width, height, 1, 1, picture.sixel, limits)) return picture;
-    picture.sixel_scrolling = answers.sixel_scrolling;
-    picture.kind = Kind::sixel;
-    return picture;
+    terminal::Drawing sixel{&terminal::kSixelMode, text.area};
+    sixel.area.cols = said ? answers.graphic_width : text.area.cols * 8;
+    sixel.area.rows = said ? answers.graphic_height : text.area.rows * 16;
+    sixel.area.cell_width = sixel.area.cell_height = 1;
+    sixel.area.sixel = terminal::SixelLimits{answers.graphic_width, answers.graphic_height, true};
+    return sixel.mode->lay_out(sixel.area) ? sixel : text;
 }
 
 }  // namespace door

@@ -20,37 +20,29 @@
 // they say kept in terminal::Answers; only keys are handed back as typed
 // input. Its graphic_width/height is the screen CTerm's XTSRGA answer gives.
 //
-// choose_picture then decides what the caller is shown: sixel for a CTerm
-// with pixel operations, the text rendition otherwise, in 24-bit colour for a
-// CTerm (it has SGR 38;2) and the 16 ANSI colours for anything else.
+// choose_picture then decides what the caller is shown, as a terminal mode
+// (modes.h) and the area it is laid out for: sixel for a CTerm with pixel
+// operations, the text rendition otherwise, in 24-bit colour for a CTerm (it
+// has SGR 38;2) and the 16 ANSI colours for anything else, and those of the
+// VGA whatever the character set.
 #pragma once
 
 #include "platform/desktop/terminal/detect.h"
-#include "platform/desktop/terminal/sixel.h"
-#include "platform/desktop/terminal/text_picture.h"
+#include "platform/desktop/terminal/modes.h"
 
 namespace door {
 
 inline constexpr char kAskAttributes[] = "\x1b[c";
 inline constexpr char kAskCTerm[] = "\x1b[?2;1S\x1b[<0c";
 
-enum class Kind { text, sixel };
-
-struct Picture {
-    Kind kind = Kind::text;
-    terminal::Colours colours = terminal::Colours::ansi_16;
-    terminal::Charset charset = terminal::Charset::cp437;
-    terminal::SixelLayout sixel;  // when kind is sixel
-    int sixel_scrolling = 0;      // the caller's DEC mode 80 as it reported it (terminal::Answers)
-};
-
 // What the caller of cols x rows cells is shown, from its answers; `utf8`
 // when the door writes UTF-8 (the drop file or --charset says so). A CTerm's
 // screen is cols * 8 x rows * 16 pixels where it does not say (its own font);
-// sixel uses the largest step of the sixel ladder that fits it, centred, in
-// an image of at most terminal::kMaxSixelPixels a side, offsets included
-// (fit_sixel), drawn with the CTerm's sixel scrolling off (terminal/session.h);
-// a screen too large for that gets the text rendition.
-Picture choose_picture(const terminal::Answers& answers, int cols, int rows, bool utf8);
+// sixel's area is that screen as cells of one pixel, so that the mode uses
+// the largest step of the sixel ladder that fits it, centred, in an image of
+// at most terminal::kMaxSixelPixels a side, offsets included (fit_sixel),
+// drawn with the CTerm's sixel scrolling off (terminal/session.h); a screen
+// too large for that gets the text rendition.
+terminal::Drawing choose_picture(const terminal::Answers& answers, int cols, int rows, bool utf8);
 
 }  // namespace door

@@ -175,12 +175,12 @@ bool open_socket(int fd) {
 
 // The next frame redraws the whole screen; whatever of an earlier one had
 // not gone out is dropped, and an image cut short is ended.
-void lay_out(const Picture& picture, int cols, int rows) {
+void lay_out(const terminal::Drawing& drawing, int cols, int rows) {
     g_cols = cols;
     g_rows = rows;
-    g_frames.lay_out(picture, cols, rows);
+    g_frames.lay_out(drawing);
     link::drop();
-    if (picture.kind == Kind::sixel) link::send("\x1b\\");
+    if (drawing.mode == &terminal::kSixelMode) link::send("\x1b\\");
 }
 
 // The door cannot start: `error` is its one line for standard error, and a
@@ -266,12 +266,12 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     if (request.charset != Request::Charset::from_drop_file) utf8 = request.charset == Request::Charset::utf8;
     int cols = 0, rows = 0;
     caller_size(cols, rows);
-    const Picture picture = choose_picture(g_input.answers(), cols, rows, utf8);
+    const terminal::Drawing drawing = choose_picture(g_input.answers(), cols, rows, utf8);
     g_leave.clear();
-    Frames::leave(picture, g_leave);
-    lay_out(picture, cols, rows);
+    Frames::leave(drawing, g_input.answers().sixel_scrolling, g_leave);
+    lay_out(drawing, cols, rows);
     std::string enter;
-    Frames::enter(picture, enter);
+    Frames::enter(drawing, enter);
     link::send(enter);
     g_active = 1;
     return desktop::Opened::ok;
@@ -282,14 +282,14 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     int cols = 0, rows = 0;
     caller_size(cols, rows);
     if (cols != g_cols || rows != g_rows) {
-        const Picture picture = choose_picture(g_input.answers(), cols, rows,
-                                               g_frames.picture().charset == terminal::Charset::utf8);
-        lay_out(picture, cols, rows);
+        const terminal::Drawing drawing = choose_picture(g_input.answers(), cols, rows,
+                                                         g_frames.drawing().area.charset == terminal::Charset::utf8);
+        lay_out(drawing, cols, rows);
     } else if (!link::ready()) {
         return;  // the caller is still taking in an earlier frame: this one is skipped
     }
     std::string frame;
-    g_frames.encode(screen, colours, intro::text_page(intro::frame_state().page), frame);
+    g_frames.encode(screen, colours, frame);
     link::send(frame);
     link::ready();
 }

@@ -3,42 +3,41 @@
 #include "platform/desktop/terminal/session.h"
 
 namespace door {
-
-void Frames::lay_out(const Picture& picture, int cols, int rows) {
-    picture_ = picture;
-    layout_ = terminal::fit_picture(cols < 1 ? 1 : cols, rows < 1 ? 1 : rows);
-    terminal::start_text_cells(layout_, next_, shown_);  // after the clear, every cell is sent
-    clear_ = true;
-}
-
-void Frames::encode(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                    std::string& out) {
-    const terminal::FrameStart start = terminal::begin_frame(out, clear_ ? "\x1b[0m\x1b[2J" : "");
-    clear_ = false;
-    if (picture_.kind == Kind::sixel) {
-        terminal::encode_sixel(screen, colours, picture_.sixel, out);
-    } else {
-        terminal::make_text_cells(screen, colours, page, layout_, picture_.colours, next_.data());
-        terminal::compose_text_changes(layout_, picture_.colours, picture_.charset, next_.data(), shown_.data(),
-                                       out);
-    }
-    terminal::end_frame(out, start);
-}
-
 namespace {
 
 // The caller's own screen, no alternate one; a sixel picture is drawn from
 // the page's corner.
-terminal::Screen screen_of(const Picture& picture) {
-    const bool sixel = picture.kind == Kind::sixel;
+terminal::Screen screen_of(const terminal::Drawing& drawing, int sixel_scrolling) {
+    const bool sixel = drawing.mode == &terminal::kSixelMode;
     return terminal::Screen{
-        .alternate = false, .images = sixel, .cterm_sixel = sixel, .sixel_scrolling = picture.sixel_scrolling};
+        .alternate = false, .images = sixel, .cterm_sixel = sixel, .sixel_scrolling = sixel_scrolling};
 }
 
 }  // namespace
 
-void Frames::enter(const Picture& picture, std::string& out) { terminal::enter_screen(screen_of(picture), out); }
+void Frames::lay_out(const terminal::Drawing& drawing) {
+    drawing_ = drawing;
+    // After the clear, every cell is sent again. The choice has made sure
+    // that the picture fits.
+    drawing_.mode->lay_out(drawing_.area);
+    clear_ = true;
+}
 
-void Frames::leave(const Picture& picture, std::string& out) { terminal::leave_screen(screen_of(picture), "", out); }
+void Frames::encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
+    const terminal::FrameStart start = terminal::begin_frame(out, clear_ ? "\x1b[0m\x1b[2J" : "");
+    clear_ = false;
+    drawing_.mode->encode(screen, colours, out);
+    terminal::end_frame(out, start);
+}
+
+void Frames::enter(const terminal::Drawing& drawing, std::string& out) {
+    terminal::enter_screen(screen_of(drawing, 0), out);
+}
+
+void Frames::leave(const terminal::Drawing& drawing, int sixel_scrolling, std::string& out) {
+    std::string clear_images;
+    drawing.mode->clear(clear_images);
+    terminal::leave_screen(screen_of(drawing, sixel_scrolling), clear_images, out);
+}
 
 }  // namespace door

@@ -1,7 +1,7 @@
 // platform/desktop/door/frames.h - the bytes of the door's frames, for the picture chosen.
 //
 // Frames turns each screen of the intro into what the caller's terminal is
-// sent (answers.h chooses the picture):
+// sent, in the terminal mode that answers.h chooses, laid out for its area:
 //
 //   text    the text rendition (terminal/text_picture.h) over the caller's
 //           cols x rows: the first frame after a layout clears the screen
@@ -9,6 +9,9 @@
 //   sixel   one whole sixel image a frame, drawn from the page's top left
 //           (CTerm's sixel scrolling off, so the last row is the picture's
 //           too and the page never scrolls)
+//
+// The text shows the page the frame loop drew (intro::frame_state()). The
+// modes keep their pictures' state (modes.h): one Frames is laid out at a time.
 //
 // Each frame is wrapped in synchronized output, and a frame that would
 // change nothing is no bytes, as in every terminal session
@@ -24,36 +27,30 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/desktop/door/answers.h"
-#include "platform/desktop/terminal/picture.h"
-#include "text/pages.h"
 
 namespace door {
 
 class Frames {
 public:
-    // Fits the picture to cols x rows cells (each 1 or more); the next frame
-    // clears the screen and draws everything.
-    void lay_out(const Picture& picture, int cols, int rows);
+    // Lays the drawing's mode out for its area; the next frame clears the
+    // screen and draws everything.
+    void lay_out(const terminal::Drawing& drawing);
 
     // Appends the frame of `screen` (320 x 200 palette indices, colours[index]
-    // = 0xRRGGBB) showing `page`.
-    void encode(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                std::string& out);
+    // = 0xRRGGBB).
+    void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out);
 
-    const Picture& picture() const { return picture_; }
-    const terminal::Layout& layout() const { return layout_; }
+    const terminal::Drawing& drawing() const { return drawing_; }
 
-    static void enter(const Picture& picture, std::string& out);
-    static void leave(const Picture& picture, std::string& out);
+    // `sixel_scrolling`: the caller's DEC mode 80 as it reported it (terminal::Answers).
+    static void enter(const terminal::Drawing& drawing, std::string& out);
+    static void leave(const terminal::Drawing& drawing, int sixel_scrolling, std::string& out);
 
 private:
-    Picture picture_;
-    terminal::Layout layout_;
+    terminal::Drawing drawing_;
     bool clear_ = true;
-    std::vector<terminal::TextCell> next_, shown_;
 };
 
 }  // namespace door

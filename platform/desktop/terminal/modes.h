@@ -25,18 +25,21 @@
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/output.h"
 #include "platform/desktop/terminal/sixel.h"
+#include "platform/desktop/terminal/text_picture.h"
 
 namespace terminal {
 
 // The terminal's text area: cols x rows cells of cell_width x cell_height
 // pixels (all >= 1), the colours its characters take, how characters are
-// sent to it, and what it allows of a sixel image.
+// sent to it, what it allows of a sixel image, and the 16 colours it is
+// taken to show.
 struct Area {
     int cols = 0, rows = 0;
     int cell_width = 0, cell_height = 0;
     Colours colours = Colours::palette_256;
     Charset charset = Charset::utf8;
     SixelLimits sixel;
+    Palette16 palette = Palette16::vga;
 };
 
 struct Mode {
@@ -51,6 +54,12 @@ extern const Mode kBlocksMode;  // blocks.cpp
 extern const Mode kSixelMode;   // sixel.cpp
 extern const Mode kKittyMode;   // kitty.cpp
 extern const Mode kTextMode;    // text_mode.cpp
+
+// What a session draws: a mode, and the area it is laid out for.
+struct Drawing {
+    const Mode* mode = &kTextMode;
+    Area area;
+};
 
 // The entry of `graphics`.
 const Mode& mode_for(Graphics graphics);

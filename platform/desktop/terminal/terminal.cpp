@@ -150,7 +150,7 @@ void lay_out() {
     const int cell_width = g_cell_width > 0 ? g_cell_width : kAssumedCellWidth;
     const int cell_height = g_cell_height > 0 ? g_cell_height : kAssumedCellHeight;
     if (g_mode_by_size) g_mode = &mode_for(characters_for(cols, rows));
-    const Area area{cols, rows, cell_width, cell_height, g_colours, g_charset, g_sixel_limits};
+    const Area area{cols, rows, cell_width, cell_height, g_colours, g_charset, g_sixel_limits, palette_of(g_charset)};
     g_drawing = g_mode;
     if (!g_mode->lay_out(area)) {
         kBlocksMode.lay_out(area);

@@ -19,15 +19,18 @@ struct Screen {
     }
     std::string frame(Frames& frames) {
         std::string out;
-        frames.encode(pixels.data(), colours, intro::text_page(1), out);
+        frames.encode(pixels.data(), colours, out);
         return out;
     }
 };
 
+// What a caller of 80 x 25 cells that is no CTerm gets: text.
+terminal::Drawing plain_caller() { return choose_picture(terminal::Answers{}, 80, 25, false); }
+
 TEST(Frames, TextSendsEverythingAfterALayoutThenOnlyWhatChanged) {
     Screen s;
     Frames frames;
-    frames.lay_out(Picture{}, 80, 25);
+    frames.lay_out(plain_caller());
     const std::string first = s.frame(frames);
     ASSERT_EQ(first.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u) << "starts by clearing, synchronized";
     EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
@@ -46,10 +49,11 @@ TEST(Frames, TextSendsEverythingAfterALayoutThenOnlyWhatChanged) {
     EXPECT_FALSE(change.empty());
     EXPECT_LT(change.size(), first.size() / 20);
 
-    frames.lay_out(Picture{}, 80, 25);
+    frames.lay_out(plain_caller());
+    const std::string again = s.frame(frames);
     Frames fresh;
-    fresh.lay_out(Picture{}, 80, 25);
-    EXPECT_EQ(s.frame(frames), s.frame(fresh)) << "a new layout draws everything again";
+    fresh.lay_out(plain_caller());
+    EXPECT_EQ(again, s.frame(fresh)) << "a new layout draws everything again";
 }
 
 TEST(Frames, SixelIsOneWholeImageOfTheScreenEachFrame) {
@@ -57,7 +61,7 @@ TEST(Frames, SixelIsOneWholeImageOfTheScreenEachFrame) {
     terminal::Answers cterm;
     cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
     Frames frames;
-    frames.lay_out(choose_picture(cterm, 80, 25, false), 80, 25);
+    frames.lay_out(choose_picture(cterm, 80, 25, false));
     for (int n = 0; n < 2; ++n) {
         const std::string f = s.frame(frames);
         // Raster attributes: 1:1 pixels, the screen at 2 x 2 in the 66 whole
@@ -77,11 +81,10 @@ TEST(Frames, SixelScrollingIsOffWhileDrawingAndPutBackOnLeaving) {
         const char* left;
     } cases[] = {{0, "\x1b[?80l"}, {1, "\x1b[?80h"}, {2, "\x1b[?80l"}, {3, "\x1b[?80h"}, {4, "\x1b[?80l"}};
     for (const auto& c : cases) {
-        cterm.sixel_scrolling = c.reported;
-        const Picture picture = choose_picture(cterm, 80, 25, false);
+        const terminal::Drawing drawing = choose_picture(cterm, 80, 25, false);
         std::string enter, leave;
-        Frames::enter(picture, enter);
-        Frames::leave(picture, leave);
+        Frames::enter(drawing, enter);
+        Frames::leave(drawing, c.reported, leave);
         EXPECT_TRUE(enter.ends_with("\x1b[?80h")) << c.reported;
         EXPECT_TRUE(leave.ends_with(c.left)) << c.reported;
     }
@@ -89,7 +92,7 @@ TEST(Frames, SixelScrollingIsOffWhileDrawingAndPutBackOnLeaving) {
     cterm.pixel_operations = false;
     std::string enter, leave;
     Frames::enter(choose_picture(cterm, 80, 25, false), enter);
-    Frames::leave(choose_picture(cterm, 80, 25, false), leave);
+    Frames::leave(choose_picture(cterm, 80, 25, false), 1, leave);
     EXPECT_EQ((enter + leave).find("?80"), std::string::npos);
 }
 
