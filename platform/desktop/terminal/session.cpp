@@ -34,10 +34,14 @@ void enter_screen(const Screen& screen, std::string& out) {
     if (screen.cterm_sixel) out += kSixelScrollingOff;
 }
 
-void leave_screen(const Screen& screen, std::string_view clear_images, std::string& out) {
+void end_cut_frame(const Screen& screen, std::string_view clear_images, std::string& out) {
     if (screen.images) out += kEndImage;
     out += clear_images;
     out += kFrameEnds;
+}
+
+void leave_screen(const Screen& screen, std::string_view clear_images, std::string& out) {
+    end_cut_frame(screen, clear_images, out);
     out += "\x1b[0m";
     if (!screen.alternate) out += "\x1b[2J\x1b[H";
     out += "\x1b[?25h\x1b[?7h";

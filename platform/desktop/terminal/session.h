@@ -83,6 +83,11 @@ struct Screen {
 // Appends what enters the session.
 void enter_screen(const Screen& screen, std::string& out);
 
+// Appends what ends a frame cut short (at a new layout, and as the screen is
+// given back): ST for an image it was inside, `clear_images` (a mode's
+// clear, see modes.h), and the end of synchronized output.
+void end_cut_frame(const Screen& screen, std::string_view clear_images, std::string& out);
+
 // Appends what gives the screen back; `clear_images` (a mode's clear, see
 // modes.h) goes right after the end of any image cut short; mode 80's
 // sequence comes last but for leaving the alternate screen.

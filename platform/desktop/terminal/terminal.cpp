@@ -63,7 +63,6 @@ constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 
 // The session's screen: the alternate one (session.h).
 constexpr Screen kAlternate{.alternate = true};
-constexpr char kEndImage[] = "\x1b\\";
 
 termios g_saved;                         // the terminal's settings before open()
 termios g_raw;                           // ours while the intro runs
@@ -159,10 +158,11 @@ void lay_out() {
     // Whatever of an earlier frame had not gone out is dropped; ST ends any
     // image the terminal was in the middle of.
     writer::drop();
+    std::string clear_images;
+    g_mode->clear(clear_images);
     std::string& out = writer::frame();
-    out = kEndImage;
-    g_mode->clear(out);
-    out += kFrameEnds;  // of the frame that was cut short
+    out.clear();
+    end_cut_frame(kAlternate, clear_images, out);
     g_clear = true;
     g_laid_out = true;
 }
