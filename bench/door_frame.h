@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/intro.h"
-#include "platform/desktop/door/frames.h"
+#include "platform/desktop/door/answers.h"
 #include "platform/shared/memory_pc.h"
 
 namespace door_frame {
@@ -27,7 +27,7 @@ inline terminal::Drawing sixel() {
 
 class Caller {
 public:
-    explicit Caller(const terminal::Drawing& drawing) { frames_.lay_out(drawing); }
+    explicit Caller(const terminal::Drawing& drawing) { frames_.lay_out(*drawing.mode, drawing.area); }
 
     // The next frame, as sent; valid until the next call.
     const std::string& frame() {
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    door::Frames frames_;
+    terminal::Frames frames_;
     std::string out_;
 };
 

@@ -30,4 +30,10 @@ terminal::Drawing choose_picture(const terminal::Answers& answers, int cols, int
     return sixel.mode->lay_out(sixel.area) ? sixel : text;
 }
 
+terminal::Screen screen_for(const terminal::Drawing& drawing, int sixel_scrolling) {
+    const bool sixel = drawing.mode == &terminal::kSixelMode;
+    return terminal::Screen{
+        .alternate = false, .images = sixel, .cterm_sixel = sixel, .sixel_scrolling = sixel_scrolling};
+}
+
 }  // namespace door

@@ -29,6 +29,7 @@
 
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/modes.h"
+#include "platform/desktop/terminal/session.h"
 
 namespace door {
 
@@ -44,5 +45,10 @@ inline constexpr char kAskCTerm[] = "\x1b[?2;1S\x1b[<0c";
 // drawn with the CTerm's sixel scrolling off (terminal/session.h); a screen
 // too large for that gets the text rendition.
 terminal::Drawing choose_picture(const terminal::Answers& answers, int cols, int rows, bool utf8);
+
+// How the door takes the caller's screen for `drawing`: its own screen, no
+// alternate one; a sixel picture drawn from the page's corner, with the
+// caller's sixel scrolling (`sixel_scrolling`, as it reported it) off.
+terminal::Screen screen_for(const terminal::Drawing& drawing, int sixel_scrolling);
 
 }  // namespace door

@@ -4,8 +4,9 @@
 //
 // open() reads the drop file, asks the caller's terminal what it is
 // (answers.h: a short, bounded wait, keys typed meanwhile kept) and chooses
-// the picture; show() sends each frame whole (frames.h) when the link has
-// taken the last one, and skips it otherwise. Any key, the end of the
+// the picture; the rest is a terminal session (terminal/session.h) over the
+// link: show() sends each frame whole when the link has taken the last one,
+// and skips it otherwise, and a new size lays the picture out again. Any key, the end of the
 // caller's time (the drop file's minutes left, BBSDEV.DRP's logoff) or the
 // end of --loops periods ends the intro after the frame: the caller's screen
 // is cleared and given back and the process ends with 0. The key is taken
@@ -31,10 +32,8 @@
 #include "platform/desktop/devices.h"
 #include "platform/desktop/door/answers.h"
 #include "platform/desktop/door/drop_file.h"
-#include "platform/desktop/door/frames.h"
 #include "platform/desktop/door/link.h"
 #include "platform/desktop/terminal/session.h"
-#include "platform/desktop/terminal/writer.h"
 #include "platform/shared/memory_pc.h"
 #include "platform/shared/plain_text.h"
 #include "platform/shared/signals.h"
@@ -46,18 +45,19 @@ constexpr int kDetectMs = 600;   // for each of the two questions
 constexpr int kKeyRestMs = terminal::ReplyReader::kKeyRestMs;  // the rest of an escape sequence arrives at once
 constexpr int kDefaultCols = 80, kDefaultRows = 25;
 constexpr int kMaxCells = 1000;  // a size beyond this is not believed
-constexpr std::size_t kMaxInputPerLook = 4096;
+constexpr std::size_t kMaxInputPerLook = 4096;  // however fast the caller sends
 
 termios g_saved, g_raw;
 volatile std::sig_atomic_t g_tty_saved;  // standard input's settings are in g_saved
 volatile std::sig_atomic_t g_active;     // the caller's screen is ours
 std::string g_leave;                     // what gives it back, made before g_active is set
 
-Frames g_frames;
-terminal::Input g_input;          // the caller's bytes; its keys, in order, and answers never reach them
-std::string& g_typed = g_input.typed();
+void take_requests();
+// The caller's bytes may come in pieces; signals asking the door to end are
+// taken at each step of a wait.
+terminal::Session g_session(link::pipe, terminal::Reading{kMaxInputPerLook, false, take_requests});
 int g_cols = 0, g_rows = 0;       // the caller's size as last laid out
-telnet::Size g_naws;              // the caller's size from NAWS
+int g_sixel_scrolling = 0;        // the caller's DEC mode 80, as it reported it
 int g_file_cols = 0, g_file_rows = 0;
 constexpr double kNever = std::numeric_limits<double>::infinity();
 double g_deadline = kNever;       // the caller's time ends (monotonic seconds)
@@ -75,7 +75,7 @@ void restore() {
     g_tty_saved = 0;
     if (g_active) {
         g_active = 0;
-        link::put_back(g_leave.data(), g_leave.size());
+        link::pipe.put_back(g_leave.data(), g_leave.size());
     }
     link::release();
 }
@@ -107,58 +107,27 @@ void caller_size(int& cols, int& rows) {
             return;
         }
     }
-    if (believable(g_naws.columns, g_naws.rows)) {
-        cols = g_naws.columns;
-        rows = g_naws.rows;
+    if (const telnet::Size naws = link::size(); believable(naws.columns, naws.rows)) {
+        cols = naws.columns;
+        rows = naws.rows;
         return;
     }
     cols = g_file_cols > 0 && g_file_cols <= kMaxCells ? g_file_cols : kDefaultCols;
     rows = g_file_rows > 0 && g_file_rows <= kMaxCells ? g_file_rows : kDefaultRows;
 }
 
-// Takes in what the caller sent, at most kMaxInputPerLook bytes, however
-// fast they come: data goes through the answer reader into g_typed, NAWS
-// updates the size. It stops once a keystroke's bytes are in g_typed, so
-// that what was typed after them stays unread.
-void take_input() {
-    const std::size_t typed_before = g_typed.size();
-    for (std::size_t n = 0; n < kMaxInputPerLook && g_typed.size() == typed_before; ++n) {
-        std::uint8_t byte = 0;
-        telnet::Size size;
-        const link::Input input = link::read(byte, size);
-        if (input == link::Input::none) break;
-        if (input == link::Input::gone) hang_up();
-        if (input == link::Input::command) continue;
-        if (input == link::Input::size) {
-            if (size.columns > 0) g_naws.columns = size.columns;
-            if (size.rows > 0) g_naws.rows = size.rows;
-            continue;
-        }
-        g_input.feed(byte, terminal::writer::now_ms());
-    }
-    // A sequence left unfinished for a while is ended: one that may be a key
-    // (Escape alone) is typed input, an answer is dropped.
-    g_input.settle(terminal::writer::now_ms());
-}
-
 // Waits up to `ms` for `done`, taking input meanwhile.
 template <typename Done>
 void wait_for(int ms, Done done) {
-    terminal::wait_until(ms, terminal::writer::now_ms, done, [](int left_ms) {
-        link::ready();
-        link::input_within(left_ms + 1);
-        take_input();
-        take_requests();
-        return true;
-    });
+    if (!g_session.wait(ms, terminal::Session::Until::keystroke, done)) hang_up();
 }
 
 // Shows `line` to the caller, where the caller can be reached.
 void tell_caller(const std::string& line) {
     const std::string text = line + "\r\n";
-    link::send(text);
+    link::pipe.send(text);
     const double deadline = seconds_now() + link::kPutBackWaitMs / 1000.0;
-    while (!link::ready() && seconds_now() < deadline) link::input_within(10);
+    while (!link::pipe.ready() && seconds_now() < deadline) link::pipe.waiting(10);
 }
 
 // The descriptor is a connected stream socket.
@@ -173,14 +142,13 @@ bool open_socket(int fd) {
     return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0;
 }
 
-// The next frame redraws the whole screen; whatever of an earlier one had
-// not gone out is dropped, and an image cut short is ended.
+// The next frame redraws the whole screen (the session's layout). The
+// choice has made sure that the picture fits.
 void lay_out(const terminal::Drawing& drawing, int cols, int rows) {
     g_cols = cols;
     g_rows = rows;
-    g_frames.lay_out(drawing);
-    link::drop();
-    if (drawing.mode == &terminal::kSixelMode) link::send("\x1b\\");
+    g_session.set_screen(screen_for(drawing, g_sixel_scrolling));
+    g_session.lay_out(*drawing.mode, drawing.area);
 }
 
 // The door cannot start: `error` is its one line for standard error, and a
@@ -231,8 +199,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_loops = request.loops;
     g_file_cols = drop.columns;
     g_file_rows = drop.rows;
-    g_naws = {};
-    g_input = terminal::Input();
+    g_session.start(terminal::Screen{});
 
     // A write to a closed pipe fails (EPIPE) and is a hang-up, as on a socket.
     signals::install({.restore = restore,
@@ -252,12 +219,12 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
 
     // Two questions, the second to a CTerm alone; answers are taken out of
     // the input, keys kept.
-    link::send(kAskAttributes);
-    wait_for(kDetectMs, [] { return g_input.answers().attributes; });
-    if (g_input.answers().cterm) {
-        link::send(terminal::kAskSixelScrolling);
-        link::send(kAskCTerm);
-        wait_for(kDetectMs, [] { return g_input.answers().cterm_attributes; });
+    link::pipe.send(kAskAttributes);
+    wait_for(kDetectMs, [] { return g_session.answers().attributes; });
+    if (g_session.answers().cterm) {
+        link::pipe.send(terminal::kAskSixelScrolling);
+        link::pipe.send(kAskCTerm);
+        wait_for(kDetectMs, [] { return g_session.answers().cterm_attributes; });
     }
     // A sequence still unfinished is left to take_input: a key's rest, or an
     // answer's, may yet come.
@@ -266,13 +233,17 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     if (request.charset != Request::Charset::from_drop_file) utf8 = request.charset == Request::Charset::utf8;
     int cols = 0, rows = 0;
     caller_size(cols, rows);
-    const terminal::Drawing drawing = choose_picture(g_input.answers(), cols, rows, utf8);
+    g_sixel_scrolling = g_session.answers().sixel_scrolling;
+    const terminal::Drawing drawing = choose_picture(g_session.answers(), cols, rows, utf8);
+    const terminal::Screen screen = screen_for(drawing, g_sixel_scrolling);
     g_leave.clear();
-    Frames::leave(drawing, g_input.answers().sixel_scrolling, g_leave);
+    std::string clear_images;
+    drawing.mode->clear(clear_images);
+    terminal::leave_screen(screen, clear_images, g_leave);
     lay_out(drawing, cols, rows);
     std::string enter;
-    Frames::enter(drawing, enter);
-    link::send(enter);
+    terminal::enter_screen(screen, enter);
+    link::pipe.send(enter);
     g_active = 1;
     return desktop::Opened::ok;
 }
@@ -282,23 +253,19 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     int cols = 0, rows = 0;
     caller_size(cols, rows);
     if (cols != g_cols || rows != g_rows) {
-        const terminal::Drawing drawing = choose_picture(g_input.answers(), cols, rows,
-                                                         g_frames.drawing().area.charset == terminal::Charset::utf8);
-        lay_out(drawing, cols, rows);
-    } else if (!link::ready()) {
-        return;  // the caller is still taking in an earlier frame: this one is skipped
+        lay_out(choose_picture(g_session.answers(), cols, rows,
+                               g_session.drawing().area.charset == terminal::Charset::utf8),
+                cols, rows);
     }
-    std::string frame;
-    g_frames.encode(screen, colours, frame);
-    link::send(frame);
-    link::ready();
+    g_session.show(screen, colours);
 }
 
 bool key_waiting() {
     take_requests();
-    link::ready();
-    take_input();
-    if (!g_typed.empty()) return true;
+    link::pipe.ready();
+    bool here = true;
+    if (g_session.key_typed(here)) return true;
+    if (!here) hang_up();
     if (seconds_now() >= g_deadline) return true;  // the caller's time is up
     return g_loops != 0 && memory_pc::frames_presented() >= g_loops * intro::kScreenPeriod;
 }
@@ -307,17 +274,7 @@ void read_key() {
     // The door ends on this key; the rest of an escape sequence is taken
     // with it, so that none of it reaches the board as keys of its own,
     // and nothing after it.
-    if (g_typed.empty()) return;
-    std::size_t looked = 0;
-    terminal::take_key(g_typed, [&looked](std::string& typed) {
-        if (++looked > kMaxInputPerLook) return false;
-        std::uint8_t byte = 0;
-        telnet::Size size;
-        const link::Input input = link::read(byte, size);
-        if (input == link::Input::data) typed += static_cast<char>(byte);
-        if (input == link::Input::none) return link::input_within(kKeyRestMs);
-        return input != link::Input::gone;
-    });
+    g_session.take_typed_key(kKeyRestMs);
 }
 
 void close() {

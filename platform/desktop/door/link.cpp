@@ -15,7 +15,6 @@
 #include <csignal>
 #include <iterator>
 
-#include "platform/desktop/terminal/writer.h"
 
 namespace door::link {
 namespace {
@@ -32,10 +31,12 @@ struct SavedOption {
     volatile std::sig_atomic_t changed;
 };
 SavedOption g_saved[] = {{TCP_NODELAY, 0, 0}, {TCP_NOTSENT_LOWAT, 0, 0}};
-std::string g_pending;
-std::size_t g_pending_at = 0;
+terminal::Unsent g_unsent;
+std::string& g_pending = g_unsent.bytes;
+std::size_t& g_pending_at = g_unsent.at;
 std::size_t g_replies = 0;  // bytes of telnet answers put in g_pending since it was last empty
 telnet::Decoder g_decoder;
+telnet::Size g_size;  // as NAWS last said it
 
 // On a socket, g_pending is whole telnet units (a data byte, a doubled 0xFF,
 // a command) after the rest of one that drop() kept. g_unit_from is the
@@ -101,8 +102,8 @@ void note_cut() {
 }
 
 void empty_queue() {
-    g_pending.clear();
-    g_pending_at = g_unit_from = g_replies = 0;
+    g_unsent.clear();
+    g_unit_from = g_replies = 0;
     g_cut_length = 0;
 }
 
@@ -125,49 +126,23 @@ void reset(int in, int out, bool socket, bool telnet) {
     g_telnet = telnet;
     g_gone = false;
     g_decoder = telnet::Decoder();
+    g_size = {};
 }
 
 // On a socket whose queue is full: waits up to kSendWaitMs for it to fall
 // under kMaxUnsent (TCP_NOTSENT_LOWAT makes that POLLOUT), within `until`.
 bool drained(long long until) {
     if (!g_socket) return false;
-    const long long left = until - terminal::writer::now_ms();
+    const long long left = until - terminal::now_ms();
     if (left <= 0) return false;
     pollfd p{g_out, POLLOUT, 0};
     return ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSendWaitMs))) > 0 && room() > 0;
 }
 
-}  // namespace
-
-void open_stdio() {
-    reset(STDIN_FILENO, STDOUT_FILENO, false, false);
-    const int flags = ::fcntl(g_out, F_GETFL);
-    if (flags < 0) {
-        g_gone = true;  // standard output is closed: no caller can be reached
-    } else if ((flags & O_NONBLOCK) == 0 && ::fcntl(g_out, F_SETFL, flags | O_NONBLOCK) == 0) {
-        g_out_flags = flags;
-    }
-}
-
-void open_socket(int socket, bool telnet) {
-    reset(socket, socket, true, telnet);
-    // Each piece at once: the door's frames are paced by what the kernel
-    // still holds, which Nagle's algorithm would hold back for an ACK. The
-    // board gets its socket back as it was.
-    const int values[] = {1, static_cast<int>(kMaxUnsent)};
-    for (std::size_t i = 0; i < std::size(g_saved); ++i) {
-        SavedOption& o = g_saved[i];
-        socklen_t length = sizeof o.value;
-        o.changed = ::getsockopt(socket, IPPROTO_TCP, o.option, &o.value, &length) == 0 &&
-                    ::setsockopt(socket, IPPROTO_TCP, o.option, &values[i], sizeof values[i]) == 0;
-    }
-    if (telnet) put_back(telnet::kStart, sizeof telnet::kStart - 1);
-}
-
-bool is_socket() { return g_socket; }
+void drop();
 
 void send(std::string_view bytes) {
-    if (g_pending_at == g_pending.size()) drop();
+    if (g_unsent.empty()) drop();
     if (g_telnet) {
         telnet::encode(bytes, g_pending);
     } else {
@@ -177,22 +152,14 @@ void send(std::string_view bytes) {
 
 bool ready() {
     if (g_out < 0) return false;
-    const long long until = terminal::writer::now_ms() + kMaxSendMs;
-    while (g_pending_at < g_pending.size()) {
-        const std::size_t count = std::min(g_pending.size() - g_pending_at, room());
-        if (count == 0) {
-            if (drained(until)) continue;
-            return false;
-        }
-        const long w = terminal::writer::write_once(g_out, g_pending.data() + g_pending_at, count);
-        if (w == 0) return false;
-        if (w < 0) {
-            g_gone = true;  // the caller is gone: read() says so
-            empty_queue();
-            return true;
-        }
-        g_pending_at += static_cast<std::size_t>(w);
-        note_cut();
+    const long long until = terminal::now_ms() + kMaxSendMs;
+    const terminal::Unsent::Sent sent = g_unsent.write(
+        g_out, room, [until] { return drained(until); }, note_cut);
+    if (sent == terminal::Unsent::Sent::full) return false;
+    if (sent == terminal::Unsent::Sent::gone) {
+        g_gone = true;  // the caller is gone: read() says so
+        empty_queue();
+        return true;
     }
     empty_queue();
     return queued() < 0 || room() > 0;
@@ -221,14 +188,16 @@ void put_back(const char* bytes, std::size_t count) {
     if (g_out < 0) return;
     if (const std::sig_atomic_t cut = g_cut_length; cut > 0) {
         g_cut_length = 0;
-        terminal::writer::write_within(g_out, g_cut, static_cast<std::size_t>(cut), kPutBackWaitMs);
+        terminal::write_within(g_out, g_cut, static_cast<std::size_t>(cut), kPutBackWaitMs);
         g_pending_at += static_cast<std::size_t>(cut);
     }
-    terminal::writer::write_within(g_out, bytes, count, kPutBackWaitMs);
+    terminal::write_within(g_out, bytes, count, kPutBackWaitMs);
 }
 
-bool input_within(int ms) {
+bool waiting(int ms) {
+    if (g_gone) return true;  // read() says so at once
     if (g_in < 0) return false;
+    if (g_socket && g_input_used < g_input_have) return true;  // peeked, not fed yet
     pollfd p{g_in, POLLIN, 0};
     int ready;
     while ((ready = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {
@@ -236,28 +205,29 @@ bool input_within(int ms) {
     return ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-Input read(std::uint8_t& byte, telnet::Size& size) {
-    if (g_gone) return Input::gone;
+terminal::PipeRead read(std::uint8_t& byte) {
+    using terminal::PipeRead;
+    if (g_gone) return PipeRead::gone;
     if (!g_socket) {
-        if (!input_within(0)) return Input::none;
+        if (!waiting(0)) return PipeRead::none;
         ssize_t r;
         while ((r = ::read(g_in, &byte, 1)) < 0 && errno == EINTR) {
         }
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Input::none;
-        return r == 1 ? Input::data : Input::gone;  // else end of input, EIO
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PipeRead::none;
+        return r == 1 ? PipeRead::data : PipeRead::gone;  // else end of input, EIO
     }
     if (g_input_used == g_input_have) {
         take_used();
         ssize_t r;
         while ((r = ::recv(g_in, g_input.data(), g_input.size(), MSG_DONTWAIT | MSG_PEEK)) < 0 && errno == EINTR) {
         }
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Input::none;
-        if (r <= 0) return Input::gone;  // closed or reset
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PipeRead::none;
+        if (r <= 0) return PipeRead::gone;  // closed or reset
         g_input_have = static_cast<std::size_t>(r);
     }
     if (!g_telnet) {  // plain bytes, each one data
         byte = g_input[g_input_used++];
-        return Input::data;
+        return PipeRead::data;
     }
     const telnet::Decoder::Fed fed = g_decoder.feed(g_input[g_input_used++]);
     std::string& replies = g_decoder.replies();
@@ -272,14 +242,49 @@ Input read(std::uint8_t& byte, telnet::Size& size) {
     }
     if (fed == telnet::Decoder::Fed::data) {
         byte = g_decoder.data();
-        return Input::data;
+        return PipeRead::data;
     }
     if (fed == telnet::Decoder::Fed::size) {
-        size = g_decoder.size();
-        return Input::size;
+        const telnet::Size size = g_decoder.size();
+        if (size.columns > 0) g_size.columns = size.columns;
+        if (size.rows > 0) g_size.rows = size.rows;
     }
-    return Input::command;
+    return PipeRead::used;
 }
+
+}  // namespace
+
+const terminal::Pipe pipe{send, ready, drop, put_back, read, waiting};
+
+bool is_socket() { return g_socket; }
+
+telnet::Size size() { return g_size; }
+
+void open_stdio() {
+    reset(STDIN_FILENO, STDOUT_FILENO, false, false);
+    const int flags = ::fcntl(g_out, F_GETFL);
+    if (flags < 0) {
+        g_gone = true;  // standard output is closed: no caller can be reached
+    } else if ((flags & O_NONBLOCK) == 0 && ::fcntl(g_out, F_SETFL, flags | O_NONBLOCK) == 0) {
+        g_out_flags = flags;
+    }
+}
+
+void open_socket(int socket, bool telnet) {
+    reset(socket, socket, true, telnet);
+    // Each piece at once: the door's frames are paced by what the kernel
+    // still holds, which Nagle's algorithm would hold back for an ACK. The
+    // board gets its socket back as it was.
+    const int values[] = {1, static_cast<int>(kMaxUnsent)};
+    for (std::size_t i = 0; i < std::size(g_saved); ++i) {
+        SavedOption& o = g_saved[i];
+        socklen_t length = sizeof o.value;
+        o.changed = ::getsockopt(socket, IPPROTO_TCP, o.option, &o.value, &length) == 0 &&
+                    ::setsockopt(socket, IPPROTO_TCP, o.option, &values[i], sizeof values[i]) == 0;
+    }
+    if (telnet) pipe.put_back(telnet::kStart, sizeof telnet::kStart - 1);
+}
+
 
 void release() {
     if (g_out_flags >= 0) {

@@ -4,7 +4,8 @@
 // telnet socket the board handed down (telnet.h does the protocol: what goes
 // out has 0xFF doubled, what comes in has the commands taken out, and the
 // caller's size from NAWS), or a socket of plain bytes (a board's relay that
-// speaks telnet with the caller itself). Nothing here blocks for long:
+// speaks telnet with the caller itself). It is the door's session's pipe
+// (terminal/pipe.h), and nothing here blocks for long:
 //
 //   send()    appends bytes for the caller (telnet-encoded on a socket)
 //   ready()   sends what the link takes now (on a socket waiting up to
@@ -20,10 +21,11 @@
 //   put_back  sends a few bytes waiting at most kPutBackWaitMs for the link
 //             to take them, after the rest of a telnet unit cut short;
 //             async-signal-safe, for the signal handlers
-//   read()    takes one byte of input: a data byte, the caller's new size,
-//             a byte of a telnet command (nothing for the door), nothing
-//             yet, or gone (end of input, EIO, the socket closed or reset,
-//             or the output failed: a caller no write reaches has gone too)
+//   read()    takes one byte of input: a data byte, a byte of a telnet
+//             command (used: nothing for the door; NAWS sets size()),
+//             nothing yet, or gone (end of input, EIO, the socket closed or
+//             reset, or the output failed: a caller no write reaches has
+//             gone too)
 //
 // read() takes one byte a call, so the door bounds what it reads in one look
 // however fast the caller sends; a byte is taken off the kernel's queue only
@@ -48,6 +50,7 @@
 #include <string_view>
 
 #include "platform/desktop/door/telnet.h"
+#include "platform/desktop/terminal/pipe.h"
 
 namespace door::link {
 
@@ -63,16 +66,12 @@ void open_stdio();
 void open_socket(int socket, bool telnet);
 bool is_socket();
 
-void send(std::string_view bytes);
-bool ready();
-void drop();
-void put_back(const char* bytes, std::size_t count);
+// send, ready, drop, put_back, read, and whether input waits within `ms`
+// milliseconds (0: now).
+extern const terminal::Pipe pipe;
 
-enum class Input { none, data, size, command, gone };
-Input read(std::uint8_t& byte, telnet::Size& size);
-
-// Whether input waits, within `ms` milliseconds (0: now).
-bool input_within(int ms);
+// The caller's size as NAWS last said it (0: not said).
+telnet::Size size();
 
 // Gives standard output its flags back, and the socket its TCP options;
 // async-signal-safe. close() does it too.

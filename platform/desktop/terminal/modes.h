@@ -5,7 +5,7 @@
 // new mode is its file and one line there. An entry names itself: its name
 // is its value of --terminal-graphics, and the help and the refusals of that
 // option list the table's names. The terminal device keeps the terminal's
-// state (raw mode, the writer, the screen it clears); a mode keeps only what
+// state (raw mode, the tty, the screen it clears); a mode keeps only what
 // its pictures need.
 //
 //   name     its value of --terminal-graphics ("sixel")

@@ -64,4 +64,99 @@ void Input::end_escape() {
     if (reader_.pending() == ReplyReader::Pending::escape) reader_.finish(typed_);
 }
 
+
+void Frames::lay_out(const Mode& mode, const Area& area) {
+    drawing_.area = area;
+    drawing_.mode = &mode;
+    if (!mode.lay_out(area)) {
+        kBlocksMode.lay_out(area);
+        drawing_.mode = &kBlocksMode;
+    }
+    clear_ = true;
+}
+
+void Frames::encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
+    const FrameStart start = begin_frame(out, clear_ ? clear_to_black(drawing_.area.colours) : "");
+    clear_ = false;
+    drawing_.mode->encode(screen, colours, out);
+    end_frame(out, start);
+}
+
+const char* clear_to_black(Colours colours) {
+    switch (colours) {
+        case Colours::true_colour: return "\x1b[0;48;2;0;0;0m\x1b[2J";
+        case Colours::palette_256: return "\x1b[0;48;5;16m\x1b[2J";
+        case Colours::ansi_16: break;
+    }
+    return "\x1b[0;40m\x1b[2J";
+}
+
+void Session::start(const Screen& screen) {
+    screen_ = screen;
+    input_ = Input{};
+    laid_out_ = fresh_layout_ = drawn_ = false;
+}
+
+void Session::lay_out(const Mode& mode, const Area& area) {
+    pipe_.drop();
+    std::string clear_images, out;
+    if (drawn_) {
+        mode.clear(clear_images);
+        end_cut_frame(screen_, clear_images, out);
+        pipe_.send(out);
+    }
+    frames_.lay_out(mode, area);
+    laid_out_ = fresh_layout_ = true;
+}
+
+void Session::show(const std::uint8_t* screen, const std::uint32_t* colours) {
+    if (!fresh_layout_ && !pipe_.ready()) return;  // still taking in an earlier frame
+    fresh_layout_ = false;
+    frame_.clear();
+    frames_.encode(screen, colours, frame_);
+    drawn_ = drawn_ || !frame_.empty();
+    pipe_.send(frame_);
+    pipe_.ready();
+}
+
+bool Session::take_input(int wait_ms, Until until) {
+    std::string& typed = input_.typed();
+    const std::size_t typed_before = typed.size();
+    const bool had_attributes = input_.answers().attributes;
+    if (pipe_.waiting(wait_ms)) {
+        for (std::size_t n = 0; n < reading_.most_per_look; ++n) {
+            std::uint8_t byte = 0;
+            const PipeRead read = pipe_.read(byte);
+            if (read == PipeRead::none) break;
+            if (read == PipeRead::gone) return false;
+            if (read == PipeRead::used) continue;
+            const bool in_answer = input_.pending() == ReplyReader::Pending::answer;
+            input_.feed(byte, now_ms());
+            if (reading_.keys_come_whole && !pipe_.waiting(0)) input_.end_escape();
+            if (until == Until::keystroke && typed.size() > typed_before) break;
+            if (until == Until::attributes && !had_attributes && input_.answers().attributes) break;
+            if (until == Until::answer_end && in_answer && input_.pending() != ReplyReader::Pending::answer) break;
+        }
+    }
+    // A sequence left unfinished for a while is ended: one that may be a key
+    // (Escape alone) is typed input, an answer is dropped.
+    input_.settle(now_ms());
+    return true;
+}
+
+bool Session::key_typed(bool& here) {
+    here = true;
+    if (!input_.typed().empty()) return true;  // what follows it stays unread
+    here = take_input(0, Until::keystroke);
+    return !input_.typed().empty();
+}
+
+void Session::take_typed_key(int rest_ms) {
+    if (input_.typed().empty()) return;
+    take_key(input_.typed(), [this, rest_ms](std::string& typed) {
+        const std::size_t before = typed.size();
+        return take_input(rest_ms, Until::keystroke) && typed.size() > before;
+    });
+}
+
 }  // namespace terminal

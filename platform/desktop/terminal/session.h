@@ -1,13 +1,19 @@
 // platform/desktop/terminal/session.h - a terminal session, whatever carries its bytes.
 //
-// The terminal device (a tty, through writer.h) and the door (standard I/O
-// or a telnet socket, through its link) hold the same kind of session with
-// a terminal; what they share of it lives here, once:
+// The terminal device (its tty, tty.h) and the door (standard I/O or a
+// socket, door/link.h) hold the same kind of session with a terminal,
+// through a pipe (pipe.h); all of it but the pipe lives here, once:
 //
 //   frames    each frame wrapped in synchronized output (DEC mode 2026,
 //             CSI ? 2026 h ... l), which terminals that have it use to show
 //             whole frames and the others ignore as a mode they do not know;
-//             a frame that would change nothing is no bytes at all
+//             a frame that would change nothing is no bytes at all. A frame
+//             is sent only once the pipe has taken the last one, else it is
+//             skipped, so that what the terminal shows is current.
+//   layout    a mode (modes.h) fitted to the terminal's area, half blocks
+//             standing in where its picture does not fit; the frame after a
+//             layout clears the screen to black and sends every cell, and
+//             whatever of an earlier frame had not gone out is dropped
 //   entering  no autowrap, no cursor (and the alternate screen, where the
 //             session has one); leaving ends an image cut short and
 //             synchronized output, resets the colours and gives all of it
@@ -19,12 +25,12 @@
 //   input     everything the terminal sends goes through one reply reader
 //             (detect.h): answers are dropped whenever they come and only
 //             keystrokes are typed input; a sequence left unfinished past
-//             its rest (ReplyReader::rest_ms) is ended; wait_until() bounds
-//             each wait for an answer; take_key() takes exactly one
-//             keystroke, so that what was typed after it stays unread
+//             its rest (ReplyReader::rest_ms) is ended; each wait for an
+//             answer is bounded; a look at the input takes a bounded number
+//             of bytes however fast they come; exactly one keystroke is
+//             taken, so that what was typed after it stays unread
 //
-// How bytes are read and written (raw mode, non-blocking writes, telnet) is
-// the transport's.
+// Raw mode, signals and what the terminal is are the device's.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +40,8 @@
 
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/keys.h"
+#include "platform/desktop/terminal/modes.h"
+#include "platform/desktop/terminal/pipe.h"
 
 namespace terminal {
 
@@ -144,5 +152,117 @@ void take_key(std::string& typed, More more) {
     }
     typed.clear();
 }
+
+
+// The frames of one layout: a mode fitted to an area, and the rule that the
+// first frame after it clears the screen and draws everything. The modes
+// keep their pictures' state (modes.h): one Frames is laid out at a time.
+class Frames {
+public:
+    // Lays `mode` out for `area`, or half blocks where its picture does not fit.
+    void lay_out(const Mode& mode, const Area& area);
+
+    // Appends the frame of `screen` (320 x 200 palette indices, colours[index]
+    // = 0xRRGGBB), wrapped, or nothing when it would change nothing.
+    void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out);
+
+    const Drawing& drawing() const { return drawing_; }
+
+private:
+    Drawing drawing_;
+    bool clear_ = true;
+};
+
+// The bytes that clear the screen to black in `colours`.
+const char* clear_to_black(Colours colours);
+
+// How a session reads its pipe.
+struct Reading {
+    std::size_t most_per_look;  // bytes taken at one look at the most, however fast they come
+    // A key's bytes come together (a local tty): ESC with nothing right
+    // behind it is the Escape key at once. Over a link that may cut them
+    // apart, it is once its rest has passed.
+    bool keys_come_whole;
+    void (*between)();  // called at each step of a wait; nullptr: nothing
+};
+
+// A session over `pipe`: its frames and its input.
+class Session {
+public:
+    Session(const Pipe& pipe, Reading reading) : pipe_(pipe), reading_(reading) {}
+
+    // A new session: nothing read yet, no layout, `screen` the way it is taken.
+    void start(const Screen& screen);
+    void set_screen(const Screen& screen) { screen_ = screen; }
+    const Pipe& pipe() const { return pipe_; }
+
+    // Lays `mode` out for `area` (Frames::lay_out): what had not gone out is
+    // dropped, and a frame cut short ended (end_cut_frame, with `mode`'s
+    // clear) where one has been sent since the screen was taken.
+    void lay_out(const Mode& mode, const Area& area);
+    bool laid_out() const { return laid_out_; }
+    // The next frame needs a new layout (the screen was given back, and
+    // taken again).
+    void forget_layout() { laid_out_ = drawn_ = false; }
+    const Drawing& drawing() const { return frames_.drawing(); }
+
+    // Sends the frame of `screen`, unless the pipe is still taking in an
+    // earlier one: then it is skipped. The first after a layout always goes.
+    void show(const std::uint8_t* screen, const std::uint32_t* colours);
+
+    // What ends take_input() besides there being nothing more to read: a
+    // keystroke's bytes handed back, the device attributes come, or the
+    // answer that was being received ended.
+    enum class Until { keystroke, attributes, answer_end };
+
+    // Reads what waits, waiting at most `wait_ms` for the first byte, at most
+    // Reading::most_per_look bytes, until `until`. False when the terminal
+    // has gone.
+    bool take_input(int wait_ms, Until until);
+
+    // Takes input for at most `ms` until done(), sending what the pipe holds
+    // meanwhile; false when the terminal has gone.
+    template <typename Done>
+    bool wait(int ms, Until until, Done done) {
+        bool here = true;
+        wait_until(ms, now_ms, done, [&](int left_ms) {
+            pipe_.ready();
+            here = take_input(left_ms, until);
+            if (reading_.between != nullptr) reading_.between();
+            return here;
+        });
+        return here;
+    }
+
+    // Sends `query` and waits as wait() does.
+    template <typename Done>
+    bool ask(std::string_view query, int ms, Until until, Done done) {
+        pipe_.send(query);
+        return wait(ms, until, done);
+    }
+
+    // Whether a keystroke has been typed, looking at what waits now; false
+    // in `here` when the terminal has gone.
+    bool key_typed(bool& here);
+
+    // Takes the keystroke typed (key_typed()), and the rest of its sequence
+    // or character where it comes within `rest_ms`, and nothing after it.
+    void take_typed_key(int rest_ms);
+
+    const Answers& answers() const { return input_.answers(); }
+    ReplyReader::Pending pending() const { return input_.pending(); }
+    std::string& typed() { return input_.typed(); }
+
+private:
+    const Pipe& pipe_;
+    Reading reading_;
+    Screen screen_;
+    Frames frames_;
+    Input input_;
+    bool laid_out_ = false;
+    bool fresh_layout_ = false;  // no frame sent since the layout
+    bool drawn_ = false;         // a frame sent since the screen was taken
+    std::string frame_;
+};
 
 }  // namespace terminal

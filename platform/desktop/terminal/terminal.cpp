@@ -5,10 +5,10 @@
 // (DEC mode 2026) so that no terminal shows half a frame; the keyboard read
 // in raw mode.
 //
-// Everything goes out through the writer (writer.h), which never blocks: a
-// frame the terminal cannot take in at once stays with it, and until its rest
-// has gone out later frames are skipped, not queued, so the picture stays
-// current over a slow link. The terminal is put back by close() and, from
+// It is a terminal session (session.h) over the tty (tty.h), which never
+// blocks: a frame the terminal cannot take in at once stays with it, and
+// until its rest has gone out later frames are skipped, not queued, so the
+// picture stays current over a slow link. The terminal is put back by close() and, from
 // the shared signal handlers (platform/shared/signals.h), before any signal
 // ends the process, a crash included (with a bounded wait, so a terminal
 // that stopped reading cannot hold it); the signal then ends it as usual, so
@@ -23,7 +23,6 @@
 // Job control: SIGTSTP gives the terminal back before the process stops;
 // SIGCONT (after SIGTSTP or SIGSTOP) takes it again and redraws everything,
 // since the shell may have reset its modes and written over the picture.
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -43,7 +42,7 @@
 #include "platform/desktop/terminal/modes.h"
 #include "platform/desktop/terminal/session.h"
 #include "platform/desktop/terminal/sixel.h"
-#include "platform/desktop/terminal/writer.h"
+#include "platform/desktop/terminal/tty.h"
 #include "platform/shared/signals.h"
 
 namespace terminal {
@@ -55,9 +54,9 @@ constexpr int kKeyWaitMs = ReplyReader::kKeyRestMs;  // the rest of an escape se
 constexpr int kDetectMs = 500;  // how long a terminal may take to answer, over ssh too
 // At the end, an answer that had begun is read to its end for at most this long.
 constexpr int kDrainMs = 300;
-// The most bytes read at one poll of the keyboard, so that a flood of
+// The most bytes read at one look at the keyboard, so that a flood of
 // answers holds up no frame for long.
-constexpr int kMaxReadBytes = 16384;
+constexpr std::size_t kMaxReadBytes = 16384;
 // The cell assumed where a terminal that is told to show pixels does not say its own.
 constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 
@@ -75,7 +74,6 @@ const Mode* g_mode = &kBlocksMode;     // the mode chosen at open()
 // Where the mode was left to choose and the terminal shows no pixels, the
 // terminal's size decides between half blocks and text at each layout.
 bool g_mode_by_size = false;
-const Mode* g_drawing = &kBlocksMode;  // the mode of the present layout
 // What restore() writes, made by open(): g_leave_text until the mode is
 // chosen, then g_leave_mode, which takes the mode's images (kitty graphics)
 // off before the screen goes.
@@ -83,26 +81,24 @@ std::string g_leave_text, g_leave_mode;
 std::string g_enter;  // what take_over() writes
 volatile std::sig_atomic_t g_mode_chosen;
 int g_cell_width = 0, g_cell_height = 0;  // pixels; 0: not known
-bool g_laid_out = false;
-bool g_clear = false;  // the next frame starts by clearing the screen
-Input g_input;  // everything the terminal sends; its keystrokes not yet taken by read_key
-std::string& g_typed = g_input.typed();
+// Everything the terminal sends goes through it; a key's bytes come together.
+Session g_session(tty::pipe, Reading{kMaxReadBytes, true, nullptr});
 SixelLimits g_sixel_limits;
 
-// Async-signal-safe: tcsetattr and the writer's put_back only. The settings
+// Async-signal-safe: tcsetattr and the tty's put_back only. The settings
 // come first: they never wait for the terminal.
 void restore() {
     if (!g_active) return;
     g_active = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);  // TCSANOW: typed-ahead keys stay
     const std::string& leave = g_mode_chosen ? g_leave_mode : g_leave_text;
-    writer::put_back(leave.data(), leave.size());
-    writer::release();
+    tty::pipe.put_back(leave.data(), leave.size());
+    tty::release();
 }
 
 void take_over() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
-    writer::put_back(g_enter.data(), g_enter.size());
+    tty::pipe.put_back(g_enter.data(), g_enter.size());
     g_active = 1;
 }
 
@@ -117,7 +113,7 @@ void take_back() {
 // with a hang-up does, whichever of them arrives first.
 [[noreturn]] void hang_up() {
     restore();
-    writer::close();
+    tty::close();
     signals::end_by(SIGHUP);
 }
 
@@ -135,12 +131,8 @@ bool terminal_size(int& cols, int& rows) {
     return true;
 }
 
-long long now_ms() { return writer::now_ms(); }
-
-// Fits the picture to the terminal's present size; the next frame clears
-// the whole screen to black and sends every cell again. Where the chosen
-// mode's picture does not fit (sixel's pixels), half blocks stand in until
-// it does.
+// Fits the picture to the terminal's present size (the session's layout:
+// half blocks stand in where the chosen mode's picture does not fit).
 void lay_out() {
     int cols = kMinCols, rows = kMinRows;
     terminal_size(cols, rows);
@@ -149,81 +141,16 @@ void lay_out() {
     const int cell_width = g_cell_width > 0 ? g_cell_width : kAssumedCellWidth;
     const int cell_height = g_cell_height > 0 ? g_cell_height : kAssumedCellHeight;
     if (g_mode_by_size) g_mode = &mode_for(characters_for(cols, rows));
-    const Area area{cols, rows, cell_width, cell_height, g_colours, g_charset, g_sixel_limits, palette_of(g_charset)};
-    g_drawing = g_mode;
-    if (!g_mode->lay_out(area)) {
-        kBlocksMode.lay_out(area);
-        g_drawing = &kBlocksMode;
-    }
-    // Whatever of an earlier frame had not gone out is dropped; ST ends any
-    // image the terminal was in the middle of.
-    writer::drop();
-    std::string clear_images;
-    g_mode->clear(clear_images);
-    std::string& out = writer::frame();
-    out.clear();
-    end_cut_frame(kAlternate, clear_images, out);
-    g_clear = true;
-    g_laid_out = true;
-}
-
-// What ends take_input() besides there being nothing more to read.
-enum class Until { keystroke, attributes, answer_end };
-
-int bytes_waiting() {
-    int n = 0;
-    return ::ioctl(STDIN_FILENO, FIONREAD, &n) == 0 && n > 0 ? n : 0;
-}
-
-// Reads what the terminal sent, one byte at a time through the reply reader,
-// waiting at most wait_ms for the first byte; stops when nothing more is
-// waiting, at kMaxReadBytes, or at `until`: once a keystroke's bytes have
-// been handed back, the device attributes have come, or the answer that was
-// being received has ended. False when the terminal has gone.
-bool take_input(int wait_ms, Until until) {
-    const std::size_t typed_before = g_typed.size();
-    const bool had_attributes = g_input.answers().attributes;
-    int waiting = bytes_waiting();
-    if (waiting == 0) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        int ready;
-        while ((ready = ::poll(&p, 1, wait_ms)) < 0 && errno == EINTR) {
-        }
-        if (ready > 0 && (p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            return false;
-        }
-        waiting = ready > 0 ? 1 : 0;
-    }
-    for (int count = 0; waiting > 0 && count < kMaxReadBytes; ++count) {
-        std::uint8_t byte = 0;
-        ssize_t r;
-        while ((r = ::read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
-        }
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (r != 1) return false;  // end of input or EIO: the terminal is gone
-        --waiting;
-        const bool in_answer = g_input.pending() == ReplyReader::Pending::answer;
-        g_input.feed(byte, now_ms());
-        if (waiting == 0) waiting = bytes_waiting();
-        // ESC with nothing right behind it is the Escape key.
-        if (waiting == 0) g_input.end_escape();
-        if (until == Until::keystroke && g_typed.size() > typed_before) break;
-        if (until == Until::attributes && !had_attributes && g_input.answers().attributes) break;
-        if (until == Until::answer_end && in_answer && g_input.pending() != ReplyReader::Pending::answer) break;
-    }
-    g_input.settle(now_ms());
-    return true;
+    g_session.lay_out(*g_mode, Area{cols, rows, cell_width, cell_height, g_colours, g_charset, g_sixel_limits,
+                                    palette_of(g_charset)});
 }
 
 // Asks the terminal what it can show and reads its answers, for at most
-// kDetectMs; keys typed meanwhile are kept in g_typed. Answers that come
+// kDetectMs; keys typed meanwhile are kept as typed input. Answers that come
 // later are dropped as they arrive.
 Answers detect() {
-    writer::put_back(kQueries, sizeof kQueries - 1);
-    wait_until(
-        kDetectMs, now_ms, [] { return g_input.answers().attributes; },
-        [](int left_ms) { return take_input(left_ms, Until::attributes); });
-    return g_input.answers();
+    g_session.ask(kQueries, kDetectMs, Session::Until::attributes, [] { return g_session.answers().attributes; });
+    return g_session.answers();
 }
 
 // The mode to draw in, for the settings' choice, asking the terminal where
@@ -265,11 +192,9 @@ Graphics choose_mode(const desktop::Settings& settings, int cols, int rows) {
 // A CTerm's sixel scrolling as it is before the intro turns it off, so that
 // leaving puts it back; for at most kDetectMs, the answer ending the wait.
 int ask_sixel_scrolling() {
-    writer::put_back(kAskSixelScrolling, sizeof kAskSixelScrolling - 1);
-    wait_until(
-        kDetectMs, now_ms, [] { return g_input.answers().sixel_scrolling != 0; },
-        [](int left_ms) { return take_input(left_ms, Until::answer_end); });
-    return g_input.answers().sixel_scrolling;
+    g_session.ask(kAskSixelScrolling, kDetectMs, Session::Until::answer_end,
+                  [] { return g_session.answers().sixel_scrolling != 0; });
+    return g_session.answers().sixel_scrolling;
 }
 
 desktop::Opened open(const desktop::Settings& settings, std::string& error) {
@@ -304,8 +229,8 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
         return desktop::Opened::failed;
     }
 
-    writer::open(STDOUT_FILENO);
-    g_input = Input{};
+    tty::open(STDOUT_FILENO);
+    g_session.start(kAlternate);
     g_sixel_limits = SixelLimits{};
     g_enter.clear();
     enter_screen(kAlternate, g_enter);
@@ -333,6 +258,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     Screen screen = kAlternate;
     screen.cterm_sixel = cterm_sixel;
     screen.sixel_scrolling = cterm_sixel ? ask_sixel_scrolling() : 0;
+    g_session.set_screen(screen);
     g_enter.clear();
     enter_screen(screen, g_enter);
     // Made before it is used: until then restore() writes g_leave_text.
@@ -342,63 +268,45 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     leave_screen(screen, clear_images, g_leave_mode);
     g_mode_chosen = 1;
     take_over();
-
-    g_laid_out = false;
     return desktop::Opened::ok;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     if (signals::take_continued()) {  // back from a stop: the terminal is ours again
         take_over();
-        g_laid_out = false;
+        g_session.forget_layout();
     }
     if (!g_active) return;
-    if (signals::take_resized() || !g_laid_out) {
-        lay_out();
-    } else if (!writer::ready()) {
-        return;  // still taking in an earlier frame: this one is skipped
-    }
-    std::string& out = writer::frame();
-    const char* clear = !g_clear                            ? ""
-                        : g_colours == Colours::true_colour   ? "\x1b[0;48;2;0;0;0m\x1b[2J"
-                        : g_colours == Colours::palette_256 ? "\x1b[0;48;5;16m\x1b[2J"
-                                                            : "\x1b[0;40m\x1b[2J";
-    g_clear = false;
-    const FrameStart start = begin_frame(out, clear);
-    g_drawing->encode(screen, colours, out);
-    end_frame(out, start);
-    writer::ready();
+    if (signals::take_resized() || !g_session.laid_out()) lay_out();
+    g_session.show(screen, colours);
 }
 
 bool key_waiting() {
-    if (!g_typed.empty()) return true;
     // Input that is left comes first; after it, reading finds the hang-up.
-    if (!take_input(0, Until::keystroke)) hang_up();
-    return !g_typed.empty();
+    bool here = true;
+    const bool typed = g_session.key_typed(here);
+    if (!here) hang_up();
+    return typed;
 }
 
 void read_key() {
-    while (g_typed.empty()) {
-        if (!take_input(kKeyWaitMs, Until::keystroke)) hang_up();
+    while (g_session.typed().empty()) {
+        if (!g_session.take_input(kKeyWaitMs, Session::Until::keystroke)) hang_up();
     }
     // Exactly one keystroke: keys typed while the terminal answered that
     // follow it are dropped with it; what is still unread stays for the shell.
     // The rest of a sequence or a character comes at once.
-    take_key(g_typed, [](std::string& typed) {
-        const std::size_t before = typed.size();
-        return take_input(kKeyWaitMs, Until::keystroke) && typed.size() > before;
-    });
+    g_session.take_typed_key(kKeyWaitMs);
 }
 
 void close() {
     g_open = 0;
     // The rest of an answer that had begun is read and dropped, so that none
     // of it is left for the shell.
-    wait_until(
-        kDrainMs, now_ms, [] { return !g_active || g_input.pending() != ReplyReader::Pending::answer; },
-        [](int left_ms) { return take_input(left_ms, Until::answer_end); });
+    g_session.wait(kDrainMs, Session::Until::answer_end,
+                   [] { return !g_active || g_session.pending() != ReplyReader::Pending::answer; });
     restore();
-    writer::close();
+    tty::close();
     signals::uninstall();
 }
 

@@ -1,6 +1,6 @@
-// The door's frames: whole, current, and nothing sent for a screen that did
-// not change.
-#include "platform/desktop/door/frames.h"
+// The door's frames, in the session's rules: whole, current, and nothing sent
+// for a screen that did not change.
+#include "platform/desktop/door/answers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct Screen {
         for (int e = 0; e < 256; ++e) colours[e] = static_cast<std::uint32_t>(e) * 0x010101u;
         colours[255] = 0xFFFFFF;
     }
-    std::string frame(Frames& frames) {
+    std::string frame(terminal::Frames& frames) {
         std::string out;
         frames.encode(pixels.data(), colours, out);
         return out;
@@ -27,12 +27,17 @@ struct Screen {
 // What a caller of 80 x 25 cells that is no CTerm gets: text.
 terminal::Drawing plain_caller() { return choose_picture(terminal::Answers{}, 80, 25, false); }
 
+void lay_out(terminal::Frames& frames, const terminal::Drawing& drawing) {
+    frames.lay_out(*drawing.mode, drawing.area);
+}
+
 TEST(Frames, TextSendsEverythingAfterALayoutThenOnlyWhatChanged) {
     Screen s;
-    Frames frames;
-    frames.lay_out(plain_caller());
+    terminal::Frames frames;
+    lay_out(frames, plain_caller());
     const std::string first = s.frame(frames);
-    ASSERT_EQ(first.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u) << "starts by clearing, synchronized";
+    // To black in the 16 colours, whatever the caller's own background is.
+    ASSERT_EQ(first.rfind("\x1b[?2026h\x1b[0;40m\x1b[2J", 0), 0u) << "starts by clearing, synchronized";
     EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
     // 80 x 25 is the whole picture (fit_picture): a character for every cell.
     const std::string cursor_home = "\x1b[1;1H";
@@ -49,10 +54,10 @@ TEST(Frames, TextSendsEverythingAfterALayoutThenOnlyWhatChanged) {
     EXPECT_FALSE(change.empty());
     EXPECT_LT(change.size(), first.size() / 20);
 
-    frames.lay_out(plain_caller());
+    lay_out(frames, plain_caller());
     const std::string again = s.frame(frames);
-    Frames fresh;
-    fresh.lay_out(plain_caller());
+    terminal::Frames fresh;
+    lay_out(fresh, plain_caller());
     EXPECT_EQ(again, s.frame(fresh)) << "a new layout draws everything again";
 }
 
@@ -60,8 +65,8 @@ TEST(Frames, SixelIsOneWholeImageOfTheScreenEachFrame) {
     Screen s;
     terminal::Answers cterm;
     cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
-    Frames frames;
-    frames.lay_out(choose_picture(cterm, 80, 25, false));
+    terminal::Frames frames;
+    lay_out(frames, choose_picture(cterm, 80, 25, false));
     for (int n = 0; n < 2; ++n) {
         const std::string f = s.frame(frames);
         // Raster attributes: 1:1 pixels, the screen at 2 x 2 in the 66 whole
@@ -83,17 +88,19 @@ TEST(Frames, SixelScrollingIsOffWhileDrawingAndPutBackOnLeaving) {
     for (const auto& c : cases) {
         const terminal::Drawing drawing = choose_picture(cterm, 80, 25, false);
         std::string enter, leave;
-        Frames::enter(drawing, enter);
-        Frames::leave(drawing, c.reported, leave);
+        terminal::enter_screen(screen_for(drawing, 0), enter);
+        terminal::leave_screen(screen_for(drawing, c.reported), "", leave);
         EXPECT_TRUE(enter.ends_with("\x1b[?80h")) << c.reported;
         EXPECT_TRUE(leave.ends_with(c.left)) << c.reported;
     }
     // Text on a CTerm without pixel operations touches no sixel mode.
     cterm.pixel_operations = false;
     std::string enter, leave;
-    Frames::enter(choose_picture(cterm, 80, 25, false), enter);
-    Frames::leave(choose_picture(cterm, 80, 25, false), 1, leave);
+    const terminal::Screen text = screen_for(choose_picture(cterm, 80, 25, false), 1);
+    terminal::enter_screen(text, enter);
+    terminal::leave_screen(text, "", leave);
     EXPECT_EQ((enter + leave).find("?80"), std::string::npos);
+    EXPECT_EQ(leave.find("\x1b\\"), std::string::npos) << "no image, no ST";
 }
 
 }  // namespace

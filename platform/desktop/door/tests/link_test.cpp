@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/desktop/terminal/writer.h"
+#include "platform/desktop/terminal/pipe.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Wire {
 
 }  // namespace
 
-namespace terminal::writer {
+namespace terminal {
 
 long write_once(int, const char* bytes, std::size_t count) {
     std::size_t n = count;
@@ -40,7 +40,7 @@ bool write_within(int fd, const char* bytes, std::size_t count, int) {
 
 long long now_ms() { return 0; }
 
-}  // namespace terminal::writer
+}  // namespace terminal
 
 namespace door {
 namespace {
@@ -73,10 +73,9 @@ protected:
         std::string data;
         for (int n = 0; n < limit; ++n) {
             std::uint8_t byte = 0;
-            telnet::Size size;
-            const link::Input input = link::read(byte, size);
-            if (input == link::Input::none || input == link::Input::gone) break;
-            if (input == link::Input::data) data += static_cast<char>(byte);
+            const terminal::PipeRead read = link::pipe.read(byte);
+            if (read == terminal::PipeRead::none || read == terminal::PipeRead::gone) break;
+            if (read == terminal::PipeRead::data) data += static_cast<char>(byte);
         }
         return data;
     }
@@ -94,8 +93,7 @@ TEST_F(Link, ACommandFloodIsTakenABoundedPieceAtATime) {
     for (const std::string& flood : {nops, endless_sb}) {
         caller_sends(flood);
         std::uint8_t byte = 0;
-        telnet::Size size;
-        link::read(byte, size);
+        link::pipe.read(byte);
         EXPECT_GT(unread(), 60000) << "one read took the whole flood";
         EXPECT_EQ(read_all(), "");
         EXPECT_EQ(unread(), 0);
@@ -113,7 +111,7 @@ TEST_F(Link, RefusalsQueuedForACallerThatNeverReadsAreBounded) {
         read_all();
     }
     g_wire.room = -1;
-    link::ready();
+    link::pipe.ready();
     EXPECT_GT(g_wire.sent.size(), 0u);
     EXPECT_LE(g_wire.sent.size(), 4096u);
     EXPECT_EQ(g_wire.sent.substr(0, 3), "\xff\xfe\x18");  // IAC DONT TERMINAL-TYPE
@@ -140,20 +138,20 @@ TEST_F(Link, ACutUnitIsFinishedBeforeAnythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        link::drop();
+        link::pipe.drop();
         g_wire = Wire{};
         g_wire.room = c.taken;
-        link::send(c.frame);
+        link::pipe.send(c.frame);
         caller_sends(c.request);
         read_all();
-        EXPECT_FALSE(link::ready());
+        EXPECT_FALSE(link::pipe.ready());
         g_wire.room = -1;
         if (c.give_back) {
-            link::put_back("\x1b[?2026l", 8);
+            link::pipe.put_back("\x1b[?2026l", 8);
         } else {
-            link::drop();
-            link::send("\x1b[H");
-            EXPECT_TRUE(link::ready());
+            link::pipe.drop();
+            link::pipe.send("\x1b[H");
+            EXPECT_TRUE(link::pipe.ready());
         }
         EXPECT_EQ(g_wire.sent, c.expected);
     }
@@ -162,9 +160,8 @@ TEST_F(Link, ACutUnitIsFinishedBeforeAnythingElse) {
 TEST_F(Link, WhatFollowsAKeyStaysOnTheSocket) {
     caller_sends("\xff\xf1" "abc\x1b[Adef");
     std::uint8_t byte = 0;
-    telnet::Size size;
-    link::Input input;
-    while ((input = link::read(byte, size)) != link::Input::data) ASSERT_NE(input, link::Input::none);
+    terminal::PipeRead read;
+    while ((read = link::pipe.read(byte)) != terminal::PipeRead::data) ASSERT_NE(read, terminal::PipeRead::none);
     EXPECT_EQ(byte, 'a');
     link::close();
     char rest[64];

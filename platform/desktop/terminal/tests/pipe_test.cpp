@@ -1,6 +1,7 @@
-// The writes underneath the writer and the door's link, on pipes and
-// sockets that take everything, part, or nothing.
-#include "platform/desktop/terminal/writer.h"
+// The writes underneath every session's pipe (the tty, the door's link), on
+// pipes and sockets that take everything, part, or nothing, and the queue
+// of unsent bytes they write from.
+#include "platform/desktop/terminal/pipe.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -11,18 +12,18 @@
 #include <csignal>
 #include <string>
 
-namespace terminal::writer {
+namespace terminal {
 namespace {
 
-struct Pipe {
+struct OsPipe {
     int read_end = -1, write_end = -1;
-    Pipe() {
+    OsPipe() {
         int fds[2];
         EXPECT_EQ(::pipe2(fds, O_NONBLOCK), 0);
         read_end = fds[0];
         write_end = fds[1];
     }
-    ~Pipe() {
+    ~OsPipe() {
         if (read_end >= 0) ::close(read_end);
         ::close(write_end);
     }
@@ -33,18 +34,18 @@ struct Pipe {
         while ((r = ::read(read_end, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(r));
         return got;
     }
+    std::size_t size() const { return static_cast<std::size_t>(::fcntl(write_end, F_GETPIPE_SZ)); }
     // Fills the pipe but for `room` bytes.
     void fill(std::size_t room) const {
-        const int size = ::fcntl(write_end, F_GETPIPE_SZ);
-        ASSERT_GT(size, static_cast<int>(room));
-        const std::string bytes(static_cast<std::size_t>(size) - room, 'x');
+        ASSERT_GT(size(), room);
+        const std::string bytes(size() - room, 'x');
         ASSERT_EQ(::write(write_end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 };
 
-TEST(Writer, WriteWithinSendsAllOrSaysItCouldNot) {
+TEST(PipeWrites, WriteWithinSendsAllOrSaysItCouldNot) {
     {
-        const Pipe p;
+        const OsPipe p;
         const std::string bytes = "\x1b[?25h\x1b[0m";
         EXPECT_TRUE(write_within(p.write_end, bytes.data(), bytes.size(), 50));
         EXPECT_EQ(p.drain(), bytes);
@@ -52,7 +53,7 @@ TEST(Writer, WriteWithinSendsAllOrSaysItCouldNot) {
     {
         // Room for a page of two (a write past PIPE_BUF may go in part) and
         // nobody reading: that page goes, then the time runs out.
-        const Pipe p;
+        const OsPipe p;
         p.fill(4096);
         std::string bytes(4096, 'a');
         bytes.append(4096, 'b');
@@ -63,7 +64,7 @@ TEST(Writer, WriteWithinSendsAllOrSaysItCouldNot) {
     {
         // A pipe nobody reads from any more (SIGPIPE ignored, as the signal
         // set-up may have it): false at once.
-        Pipe p;
+        OsPipe p;
         ::close(p.read_end);
         p.read_end = -1;
         const sighandler_t earlier = std::signal(SIGPIPE, SIG_IGN);
@@ -79,8 +80,8 @@ TEST(Writer, WriteWithinSendsAllOrSaysItCouldNot) {
     }
 }
 
-TEST(Writer, WriteOnceTellsTakenBlockedAndGoneApart) {
-    const Pipe p;
+TEST(PipeWrites, WriteOnceTellsTakenBlockedAndGoneApart) {
+    const OsPipe p;
     p.fill(4096);
     const std::string bytes(8192, 'a');
     EXPECT_EQ(write_once(p.write_end, bytes.data(), bytes.size()), 4096);
@@ -95,5 +96,45 @@ TEST(Writer, WriteOnceTellsTakenBlockedAndGoneApart) {
     ::close(s[1]);
 }
 
+// The queue goes out as far as the descriptor and the room allow, keeps the
+// rest for the next ready(), and is empty once all has gone, or the
+// descriptor has.
+TEST(PipeUnsent, SendsWhatIsTakenKeepsTheRestAndEmptiesWhenGone) {
+    const OsPipe p;
+    p.fill(100);
+    Unsent unsent;
+    unsent.bytes = std::string(150, 'a');
+    int writes = 0, asked = 0;
+    const auto room = [] { return std::size_t{60}; };
+    const auto no_more = [&asked] { return ++asked, false; };
+    // 60, then 60 more, which a pipe takes whole or not at all (PIPE_BUF).
+    EXPECT_EQ(unsent.write(p.write_end, room, no_more, [&writes] { ++writes; }), Unsent::Sent::full);
+    EXPECT_EQ(unsent.at, 60u);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(asked, 0) << "a descriptor that takes nothing is not asked again";
+    EXPECT_EQ(p.drain(), std::string(p.size() - 100, 'x') + std::string(60, 'a'));
+    EXPECT_EQ(unsent.write(p.write_end, room, no_more, [] {}), Unsent::Sent::all);
+    EXPECT_TRUE(unsent.bytes.empty());
+    EXPECT_EQ(p.drain(), std::string(90, 'a'));
+
+    // No room: more() says whether to look again, and room comes on the third look.
+    unsent.bytes = "xyz";
+    int looks = 0;
+    EXPECT_EQ(unsent.write(
+                  p.write_end, [&looks] { return looks >= 2 ? std::size_t{3} : std::size_t{0}; },
+                  [&looks] { return ++looks, true; }, [] {}),
+              Unsent::Sent::all);
+    EXPECT_EQ(looks, 2);
+    EXPECT_EQ(p.drain(), "xyz");
+
+    int s[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0);
+    ::close(s[1]);
+    unsent.bytes = "gone";
+    EXPECT_EQ(unsent.write(s[0], room, no_more, [] {}), Unsent::Sent::gone);
+    EXPECT_TRUE(unsent.empty());
+    ::close(s[0]);
+}
+
 }  // namespace
-}  // namespace terminal::writer
+}  // namespace terminal
