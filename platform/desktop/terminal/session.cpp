@@ -25,7 +25,7 @@ void end_frame(std::string& out, FrameStart start) {
 }
 
 const char* sixel_scrolling_restore(int reported) {
-    return reported == 1 || reported == 3 ? "\x1b[?80h" : "\x1b[?80l";
+    return reported == 1 || reported == 3 ? kSixelScrollingOff : kSixelScrollingOn;
 }
 
 void enter_screen(const Screen& screen, std::string& out) {

@@ -74,6 +74,7 @@ void end_frame(std::string& out, FrameStart start);
 // CSI ? 80 ; Pm $ y).
 inline constexpr char kAskSixelScrolling[] = "\x1b[?80$p";
 inline constexpr char kSixelScrollingOff[] = "\x1b[?80h";
+inline constexpr char kSixelScrollingOn[] = "\x1b[?80l";
 
 // The sequence that puts mode 80 back: set again where the terminal said it
 // was set (Pm 1, or 3: permanently), else reset, its default, also where it

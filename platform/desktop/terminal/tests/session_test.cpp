@@ -1,10 +1,14 @@
-// What every terminal session shares: its frames, how it takes the screen
-// and gives it back, CTerm's sixel scrolling, and one keystroke taken.
+// What every terminal session shares: its frames and layout, how it takes
+// the screen and gives it back, CTerm's sixel scrolling, its input and one
+// keystroke taken, over a scripted pipe.
 #include "platform/desktop/terminal/session.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace terminal {
 namespace {
@@ -114,6 +118,161 @@ TEST(SessionInput, AnUnfinishedSequenceEndsAfterItsRest) {
     escape.feed(0x1b, 0);
     escape.end_escape();
     EXPECT_EQ(escape.typed(), "\x1b");
+}
+
+// A terminal behind a pipe: what reached it, what waits in the pipe's
+// queue, whether it takes in what is sent, and what it types (0xFE stands
+// for a byte the pipe uses itself, as telnet's are).
+struct Scripted {
+    std::string shown, unsent, input;
+    std::size_t read_at = 0, reads = 0;
+    bool takes = true, gone = false;
+} g_terminal;
+
+const Pipe kScripted{
+    [](std::string_view bytes) { g_terminal.unsent.append(bytes); },
+    [] {
+        if (g_terminal.takes) {
+            g_terminal.shown += g_terminal.unsent;
+            g_terminal.unsent.clear();
+        }
+        return g_terminal.unsent.empty();
+    },
+    [] { g_terminal.unsent.clear(); },
+    [](const char* bytes, std::size_t count) { g_terminal.shown.append(bytes, count); },
+    [](std::uint8_t& byte) {
+        if (g_terminal.gone) return PipeRead::gone;
+        if (g_terminal.read_at == g_terminal.input.size()) return PipeRead::none;
+        ++g_terminal.reads;
+        byte = static_cast<std::uint8_t>(g_terminal.input[g_terminal.read_at++]);
+        return byte == 0xFE ? PipeRead::used : PipeRead::data;
+    },
+    [](int) { return g_terminal.gone || g_terminal.read_at < g_terminal.input.size(); },
+};
+
+struct Picture {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight, 100);
+    std::uint32_t colours[256] = {};
+    Picture() {
+        for (int e = 0; e < 256; ++e) colours[e] = static_cast<std::uint32_t>(e) * 0x010101u;
+    }
+};
+
+Area text_area(Colours colours) {
+    Area area;
+    area.cols = 80;
+    area.rows = 25;
+    area.cell_width = 8;
+    area.cell_height = 16;
+    area.colours = colours;
+    return area;
+}
+
+TEST(SessionLayout, ClearsToBlackInTheAreasColoursAndHalfBlocksStandIn) {
+    const struct {
+        Colours colours;
+        const char* clear;
+    } cases[] = {{Colours::true_colour, "\x1b[0;48;2;0;0;0m\x1b[2J"},
+                 {Colours::palette_256, "\x1b[0;48;5;16m\x1b[2J"},
+                 {Colours::ansi_16, "\x1b[0;40m\x1b[2J"}};
+    const Picture picture;
+    for (const auto& c : cases) {
+        Frames frames;
+        frames.lay_out(kTextMode, text_area(c.colours));
+        std::string out;
+        frames.encode(picture.pixels.data(), picture.colours, out);
+        EXPECT_EQ(out.rfind(std::string(kFrameBegins) + c.clear, 0), 0u) << c.clear;
+    }
+    // 40 x 12 cells of 8 x 16 pixels are 320 x 192: no room for the screen's
+    // 200 rows of sixel.
+    Area small = text_area(Colours::palette_256);
+    small.cols = 40;
+    small.rows = 12;
+    Frames frames;
+    frames.lay_out(kSixelMode, small);
+    EXPECT_EQ(frames.drawing().mode, &kBlocksMode);
+    frames.lay_out(kSixelMode, text_area(Colours::palette_256));  // 640 x 400: the screen at 2 x 2
+    EXPECT_EQ(frames.drawing().mode, &kSixelMode);
+}
+
+// A frame goes once the pipe has taken the last one, else it is skipped;
+// the first after a layout always goes, after the end of a frame cut short
+// (but for the first layout, when nothing was cut).
+TEST(SessionFrames, SkippedWhileThePipeIsFullAndAlwaysSentAfterALayout) {
+    g_terminal = Scripted{};
+    Session session(kScripted, Reading{4096, true, nullptr});
+    session.start(Screen{.alternate = true});
+    Picture picture;
+    session.lay_out(kTextMode, text_area(Colours::ansi_16));
+    session.show(picture.pixels.data(), picture.colours);
+    EXPECT_EQ(g_terminal.shown.rfind(std::string(kFrameBegins) + "\x1b[0;40m\x1b[2J", 0), 0u);
+    EXPECT_TRUE(g_terminal.shown.ends_with(kFrameEnds));
+
+    session.show(picture.pixels.data(), picture.colours);
+    EXPECT_TRUE(g_terminal.unsent.empty()) << "nothing changed: nothing sent";
+
+    g_terminal.takes = false;
+    picture.pixels.assign(picture.pixels.size(), 0);
+    session.show(picture.pixels.data(), picture.colours);
+    const std::string held = g_terminal.unsent;
+    EXPECT_FALSE(held.empty());
+    picture.pixels.assign(picture.pixels.size(), 255);
+    session.show(picture.pixels.data(), picture.colours);
+    EXPECT_TRUE(g_terminal.unsent == held) << "a frame while the last is not taken is skipped";
+
+    session.lay_out(kTextMode, text_area(Colours::ansi_16));
+    session.show(picture.pixels.data(), picture.colours);
+    const std::string cut_short = std::string("\x1b\\") + kFrameEnds;
+    EXPECT_EQ(g_terminal.unsent.rfind(cut_short + kFrameBegins + "\x1b[0;40m\x1b[2J", 0), 0u)
+        << "the held frame dropped, and the new layout's first frame sent";
+}
+
+TEST(SessionInput, ALookIsBoundedAndEndsAtAKeystroke) {
+    g_terminal = Scripted{};
+    Session session(kScripted, Reading{4096, true, nullptr});
+    session.start(Screen{});
+    g_terminal.input = std::string(5000, '\xfe') + "ab";
+    EXPECT_TRUE(session.take_input(0, Session::Until::keystroke));
+    EXPECT_EQ(g_terminal.reads, 4096u) << "a flood is taken a bounded piece at a look";
+    EXPECT_EQ(session.typed(), "");
+    bool here = false;
+    EXPECT_TRUE(session.key_typed(here));
+    EXPECT_TRUE(here);
+    EXPECT_EQ(session.typed(), "a");
+    EXPECT_EQ(g_terminal.read_at, 5001u) << "what follows the keystroke stays unread";
+
+    // An answer is no keystroke, and the keystroke after it still is one.
+    g_terminal = Scripted{};
+    g_terminal.input = "\x1b[?62;4c\x1b[Az";
+    session.start(Screen{});
+    EXPECT_TRUE(session.key_typed(here));
+    EXPECT_TRUE(session.answers().attributes);
+    session.take_typed_key(ReplyReader::kKeyRestMs);
+    EXPECT_EQ(session.typed(), "");
+    EXPECT_EQ(g_terminal.input.substr(g_terminal.read_at), "z");
+
+    g_terminal.gone = true;
+    EXPECT_FALSE(session.take_input(0, Session::Until::keystroke));
+    EXPECT_FALSE(session.key_typed(here));
+    EXPECT_FALSE(here);
+}
+
+// Where a key's bytes come together, ESC with nothing behind it is the
+// Escape key at once; over a link that may cut a sequence apart, only once
+// its rest has passed.
+TEST(SessionInput, EscapeAloneIsAKeyAtOnceOnlyWhereKeysComeWhole) {
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole);
+        g_terminal = Scripted{};
+        g_terminal.input = "\x1b";
+        Session session(kScripted, Reading{4096, whole, nullptr});
+        session.start(Screen{});
+        session.take_input(0, Session::Until::keystroke);
+        EXPECT_EQ(session.typed(), whole ? "\x1b" : "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(ReplyReader::kKeyRestMs + 10));
+        session.take_input(0, Session::Until::keystroke);
+        EXPECT_EQ(session.typed(), "\x1b");
+    }
 }
 
 }  // namespace
