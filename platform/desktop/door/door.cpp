@@ -6,14 +6,14 @@
 // (answers.h: a short, bounded wait, keys typed meanwhile kept) and chooses
 // the picture; the rest is a terminal session (terminal/session.h) over the
 // link: show() sends each frame whole when the link has taken the last one,
-// and skips it otherwise, and a new size lays the picture out again. Any key, the end of the
-// caller's time (the drop file's minutes left, BBSDEV.DRP's logoff) or the
-// end of --loops periods ends the intro after the frame: the caller's screen
-// is cleared and given back and the process ends with 0. The key is taken
-// alone: what was typed after it stays unread, for the board. A hang-up (end
-// of input, EIO, the socket closed, an output that takes no more) or SIGHUP
-// ends it at once, quietly, as SIGHUP does; SIGTERM and SIGINT give the
-// screen back first.
+// and skips it otherwise, and a new size lays the picture out again. Any key,
+// the end of the caller's time (the drop file's minutes left, BBSDEV.DRP's
+// logoff) or the end of --loops periods ends the intro after the frame: the
+// caller's screen is cleared and given back and the process ends with 0. The
+// key is taken alone: what was typed after it stays unread, for the board. A
+// hang-up (end of input, EIO, the socket closed, an output that takes no
+// more) or SIGHUP ends it at once, quietly, as SIGHUP does; SIGTERM and
+// SIGINT give the screen back first.
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,7 +42,6 @@ namespace door {
 namespace {
 
 constexpr int kDetectMs = 600;   // for each of the two questions
-constexpr int kKeyRestMs = terminal::ReplyReader::kKeyRestMs;  // the rest of an escape sequence arrives at once
 constexpr int kDefaultCols = 80, kDefaultRows = 25;
 constexpr int kMaxCells = 1000;  // a size beyond this is not believed
 constexpr std::size_t kMaxInputPerLook = 4096;  // however fast the caller sends
@@ -274,7 +273,7 @@ void read_key() {
     // The door ends on this key; the rest of an escape sequence is taken
     // with it, so that none of it reaches the board as keys of its own,
     // and nothing after it.
-    g_session.take_typed_key(kKeyRestMs);
+    g_session.take_typed_key();
 }
 
 void close() {

@@ -15,7 +15,6 @@
 #include <csignal>
 #include <iterator>
 
-
 namespace door::link {
 namespace {
 
@@ -139,32 +138,6 @@ bool drained(long long until) {
     return ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSendWaitMs))) > 0 && room() > 0;
 }
 
-void drop();
-
-void send(std::string_view bytes) {
-    if (g_unsent.empty()) drop();
-    if (g_telnet) {
-        telnet::encode(bytes, g_pending);
-    } else {
-        g_pending.append(bytes);
-    }
-}
-
-bool ready() {
-    if (g_out < 0) return false;
-    const long long until = terminal::now_ms() + kMaxSendMs;
-    const terminal::Unsent::Sent sent = g_unsent.write(
-        g_out, room, [until] { return drained(until); }, note_cut);
-    if (sent == terminal::Unsent::Sent::full) return false;
-    if (sent == terminal::Unsent::Sent::gone) {
-        g_gone = true;  // the caller is gone: read() says so
-        empty_queue();
-        return true;
-    }
-    empty_queue();
-    return queued() < 0 || room() > 0;
-}
-
 void drop() {
     // The rest of a unit that went out in part, else the next byte would
     // end it; and the answers owed to the caller, which are no frame's.
@@ -184,6 +157,29 @@ void drop() {
     g_replies = g_pending.size() - rest;
 }
 
+void send(std::string_view bytes) {
+    if (g_unsent.empty()) drop();
+    if (g_telnet) {
+        telnet::encode(bytes, g_pending);
+    } else {
+        g_pending.append(bytes);
+    }
+}
+
+bool ready() {
+    if (g_out < 0) return false;
+    const long long until = terminal::now_ms() + kMaxSendMs;
+    const terminal::Unsent::Sent sent = g_unsent.write(
+        g_out, room, [until] { return drained(until); }, note_cut);
+    if (sent == terminal::Unsent::Sent::full) return false;
+    empty_queue();
+    if (sent == terminal::Unsent::Sent::gone) {
+        g_gone = true;  // the caller is gone: read() says so
+        return true;
+    }
+    return queued() < 0 || room() > 0;
+}
+
 void put_back(const char* bytes, std::size_t count) {
     if (g_out < 0) return;
     if (const std::sig_atomic_t cut = g_cut_length; cut > 0) {
@@ -198,24 +194,13 @@ bool waiting(int ms) {
     if (g_gone) return true;  // read() says so at once
     if (g_in < 0) return false;
     if (g_socket && g_input_used < g_input_have) return true;  // peeked, not fed yet
-    pollfd p{g_in, POLLIN, 0};
-    int ready;
-    while ((ready = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {
-    }
-    return ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return terminal::input_within(g_in, ms);
 }
 
 terminal::PipeRead read(std::uint8_t& byte) {
     using terminal::PipeRead;
     if (g_gone) return PipeRead::gone;
-    if (!g_socket) {
-        if (!waiting(0)) return PipeRead::none;
-        ssize_t r;
-        while ((r = ::read(g_in, &byte, 1)) < 0 && errno == EINTR) {
-        }
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PipeRead::none;
-        return r == 1 ? PipeRead::data : PipeRead::gone;  // else end of input, EIO
-    }
+    if (!g_socket) return waiting(0) ? terminal::read_byte(g_in, byte) : PipeRead::none;
     if (g_input_used == g_input_have) {
         take_used();
         ssize_t r;

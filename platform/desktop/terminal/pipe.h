@@ -20,7 +20,8 @@
 //             (end of input, EIO, a socket closed, a write that failed)
 //   waiting   whether input waits, within `ms` milliseconds (0: now)
 //
-// Underneath every pipe are the writes below, to a non-blocking descriptor.
+// Underneath every pipe are the writes below, to a non-blocking descriptor
+// (pipe.cpp), and the reads (pipe_input.cpp).
 #pragma once
 
 #include <cstddef>
@@ -53,6 +54,13 @@ bool write_within(int fd, const char* bytes, std::size_t count, int ms);
 
 // The monotonic clock in milliseconds. Async-signal-safe.
 long long now_ms();
+
+// Whether `fd` has input, or has hung up, within `ms` milliseconds (0: now).
+bool input_within(int fd, int ms);
+
+// Reads one byte from `fd`, again after EINTR: data, none when nothing
+// waits on a non-blocking `fd`, gone at its end or on an error (EIO).
+PipeRead read_byte(int fd, std::uint8_t& byte);
 
 // A pipe's queue: `bytes`, of which those from `at` on have not gone out.
 struct Unsent {

@@ -151,11 +151,11 @@ bool Session::key_typed(bool& here) {
     return !input_.typed().empty();
 }
 
-void Session::take_typed_key(int rest_ms) {
+void Session::take_typed_key() {
     if (input_.typed().empty()) return;
-    take_key(input_.typed(), [this, rest_ms](std::string& typed) {
+    take_key(input_.typed(), [this](std::string& typed) {
         const std::size_t before = typed.size();
-        return take_input(rest_ms, Until::keystroke) && typed.size() > before;
+        return take_input(ReplyReader::kKeyRestMs, Until::keystroke) && typed.size() > before;
     });
 }
 

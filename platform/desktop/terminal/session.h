@@ -195,7 +195,6 @@ public:
     // A new session: nothing read yet, no layout, `screen` the way it is taken.
     void start(const Screen& screen);
     void set_screen(const Screen& screen) { screen_ = screen; }
-    const Pipe& pipe() const { return pipe_; }
 
     // Lays `mode` out for `area` (Frames::lay_out): what had not gone out is
     // dropped, and a frame cut short ended (end_cut_frame, with `mode`'s
@@ -247,8 +246,8 @@ public:
     bool key_typed(bool& here);
 
     // Takes the keystroke typed (key_typed()), and the rest of its sequence
-    // or character where it comes within `rest_ms`, and nothing after it.
-    void take_typed_key(int rest_ms);
+    // or character where it comes within a key's rest, and nothing after it.
+    void take_typed_key();
 
     const Answers& answers() const { return input_.answers(); }
     ReplyReader::Pending pending() const { return input_.pending(); }

@@ -8,12 +8,12 @@
 // It is a terminal session (session.h) over the tty (tty.h), which never
 // blocks: a frame the terminal cannot take in at once stays with it, and
 // until its rest has gone out later frames are skipped, not queued, so the
-// picture stays current over a slow link. The terminal is put back by close() and, from
-// the shared signal handlers (platform/shared/signals.h), before any signal
-// ends the process, a crash included (with a bounded wait, so a terminal
-// that stopped reading cannot hold it); the signal then ends it as usual, so
-// the shell sees 128 + the signal's number. A terminal that goes away (end
-// of input, EIO) ends it as SIGHUP does.
+// picture stays current over a slow link. The terminal is put back by close()
+// and, from the shared signal handlers (platform/shared/signals.h), before
+// any signal ends the process, a crash included (with a bounded wait, so a
+// terminal that stopped reading cannot hold it); the signal then ends it as
+// usual, so the shell sees 128 + the signal's number. A terminal that goes
+// away (end of input, EIO) ends it as SIGHUP does.
 //
 // Everything the terminal sends, for the whole run, goes through one reply
 // reader (detect.h): its answers are dropped whenever they come, and only
@@ -296,7 +296,7 @@ void read_key() {
     // Exactly one keystroke: keys typed while the terminal answered that
     // follow it are dropped with it; what is still unread stays for the shell.
     // The rest of a sequence or a character comes at once.
-    g_session.take_typed_key(kKeyWaitMs);
+    g_session.take_typed_key();
 }
 
 void close() {

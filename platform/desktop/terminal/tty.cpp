@@ -1,11 +1,9 @@
 #include "platform/desktop/terminal/tty.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 
@@ -43,26 +41,16 @@ int bytes_waiting() {
 }
 
 bool waiting(int ms) {
-    if (g_waiting > 0 || (g_waiting = bytes_waiting()) > 0) return true;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int ready;
-    while ((ready = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {
-    }
-    return ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return g_waiting > 0 || (g_waiting = bytes_waiting()) > 0 || input_within(STDIN_FILENO, ms);
 }
 
+// Only a byte that waits: standard input is left blocking, as the shell has it.
 PipeRead read(std::uint8_t& byte) {
     if (!waiting(0)) return PipeRead::none;
-    ssize_t r;
-    while ((r = ::read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
-    }
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        g_waiting = 0;
-        return PipeRead::none;
-    }
-    if (r != 1) return PipeRead::gone;  // end of input or EIO: the terminal is gone
-    if (g_waiting > 0) --g_waiting;
-    return PipeRead::data;
+    const PipeRead read = read_byte(STDIN_FILENO, byte);  // gone: end of input or EIO
+    if (read == PipeRead::none) g_waiting = 0;
+    if (read == PipeRead::data && g_waiting > 0) --g_waiting;
+    return read;
 }
 
 }  // namespace

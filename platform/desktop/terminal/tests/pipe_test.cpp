@@ -25,7 +25,7 @@ struct OsPipe {
     }
     ~OsPipe() {
         if (read_end >= 0) ::close(read_end);
-        ::close(write_end);
+        if (write_end >= 0) ::close(write_end);
     }
     std::string drain() const {
         std::string got;
@@ -94,6 +94,23 @@ TEST(PipeWrites, WriteOnceTellsTakenBlockedAndGoneApart) {
     EXPECT_EQ(std::string(got, 3), "abc");
     ::close(s[0]);
     ::close(s[1]);
+}
+
+// A byte that waits is read; nothing waiting is none, and a writer gone is
+// the end, which input_within() also tells at once.
+TEST(PipeReads, ByteNothingAndGoneApart) {
+    OsPipe p;
+    EXPECT_FALSE(input_within(p.read_end, 0));
+    ASSERT_EQ(::write(p.write_end, "k", 1), 1);
+    EXPECT_TRUE(input_within(p.read_end, 0));
+    std::uint8_t byte = 0;
+    EXPECT_EQ(read_byte(p.read_end, byte), PipeRead::data);
+    EXPECT_EQ(byte, 'k');
+    EXPECT_EQ(read_byte(p.read_end, byte), PipeRead::none);
+    ::close(p.write_end);
+    p.write_end = -1;
+    EXPECT_TRUE(input_within(p.read_end, 1000));
+    EXPECT_EQ(read_byte(p.read_end, byte), PipeRead::gone);
 }
 
 // The queue goes out as far as the descriptor and the room allow, keeps the

@@ -247,7 +247,7 @@ TEST(SessionInput, ALookIsBoundedAndEndsAtAKeystroke) {
     session.start(Screen{});
     EXPECT_TRUE(session.key_typed(here));
     EXPECT_TRUE(session.answers().attributes);
-    session.take_typed_key(ReplyReader::kKeyRestMs);
+    session.take_typed_key();
     EXPECT_EQ(session.typed(), "");
     EXPECT_EQ(g_terminal.input.substr(g_terminal.read_at), "z");
 
