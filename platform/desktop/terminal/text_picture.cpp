@@ -374,14 +374,21 @@ void append_code(std::string& out, std::uint8_t code, Charset charset) {
 // one with its colours swapped, a shade of f over b the opposite shade of b
 // over f (the medium shade itself), where the foreground is one of the 8
 // that can be a background. (The upper and lower half blocks are not halves
-// in the PC's 8 x 16 font: the upper one is 7 rows, the lower one 9.) Of these, the one that needs the fewest of the
-// pen's colours changed; a character stays as it is.
+// in the PC's 8 x 16 font: the upper one is 7 rows, the lower one 9.) Of
+// these, the one that needs the fewest of the pen's colours changed; a
+// character stays as it is.
 TextCell nearest_form(const TextCell& c, std::uint32_t pen_fg, std::uint32_t pen_bg) {
     const auto changes = [&](const TextCell& f) { return (f.fg != pen_fg) + (f.bg != pen_bg); };
     TextCell other = c;
     switch (c.code) {
-        case ' ': return c.bg == pen_bg ? TextCell{' ', pen_fg, pen_bg} : c.bg == pen_fg ? TextCell{kFullBlock, pen_fg, pen_bg} : TextCell{' ', pen_fg, c.bg};
-        case kFullBlock: return c.fg == pen_fg ? TextCell{kFullBlock, pen_fg, pen_bg} : c.fg == pen_bg ? TextCell{' ', pen_fg, pen_bg} : TextCell{kFullBlock, c.fg, pen_bg};
+        case ' ':
+            if (c.bg == pen_bg) return TextCell{' ', pen_fg, pen_bg};
+            if (c.bg == pen_fg) return TextCell{kFullBlock, pen_fg, pen_bg};
+            return TextCell{' ', pen_fg, c.bg};
+        case kFullBlock:
+            if (c.fg == pen_fg) return TextCell{kFullBlock, pen_fg, pen_bg};
+            if (c.fg == pen_bg) return TextCell{' ', pen_fg, pen_bg};
+            return TextCell{kFullBlock, c.fg, pen_bg};
         case kLeftHalf: other.code = kRightHalf; break;
         case kRightHalf: other.code = kLeftHalf; break;
         case kLightShade: other.code = kDarkShade; break;
