@@ -50,15 +50,19 @@ def sauce(data):
 
 
 class Screen:
-    """What an 80 x 25 code page 437 screen shows after an ANSI file: CUP,
-    CUF, ED 2 and SGR (the colours 30-37, 40-47, 1, 22, 0), characters that
-    wrap at the 80th column as ANSI art does."""
+    """What an 80 x 25 code page 437 screen shows after an ANSI file, as a
+    board's caller on SyncTERM sees it (CTerm): CUP, CUF, ED 2 and the SGR
+    that ANSI.SYS and ansilove know (0, 1, 30-37, 40-47; anything else, SGR
+    22 among them, fails); characters that wrap as soon as the 80th column is
+    written, so that writing the last row's last cell scrolls the page up a
+    row (counted in `scrolls`)."""
 
     def __init__(self):
         self.chars = [[" "] * 80 for _ in range(25)]
         self.colours = [[(7, 0)] * 80 for _ in range(25)]
         self.row = self.col = 0
         self.fg, self.bg = 7, 0
+        self.scrolls = 0
 
     def feed(self, data):
         i = 0
@@ -81,8 +85,8 @@ class Screen:
                     for p in params:
                         if p == 0:
                             self.fg, self.bg = 7, 0
-                        elif p in (1, 22):
-                            self.fg = self.fg & 7 | (8 if p == 1 else 0)
+                        elif p == 1:
+                            self.fg |= 8
                         elif 30 <= p <= 37:
                             self.fg = self.fg & 8 | p - 30
                         elif 40 <= p <= 47:
@@ -100,8 +104,24 @@ class Screen:
             self.col += 1
             if self.col == 80:
                 self.row, self.col = self.row + 1, 0
+                if self.row == 25:
+                    self.chars = self.chars[1:] + [[" "] * 80]
+                    self.colours = self.colours[1:] + [[(7, 0)] * 80]
+                    self.row, self.scrolls = 24, self.scrolls + 1
             i += 1
         return self
+
+    def cells_ans(self):
+        """The screen as a file of its own that no terminal can take
+        otherwise: every cell placed by CUP and coloured from SGR 0, the last
+        cell (never written, so that nothing scrolls) left alone."""
+        out = bytearray(b"\x1b[0m\x1b[2J")
+        for r in range(25):
+            for c in range(80 if r < 24 else 79):
+                fg, bg = self.colours[r][c]
+                out += b"\x1b[%d;%dH\x1b[0;%s3%d;4%dm" % (r + 1, c + 1, b"1;" if fg & 8 else b"", fg & 7, bg)
+                out += self.chars[r][c].encode("cp437")
+        return bytes(out + b"\x1b[0m")
 
     def text(self):
         return ["".join(r) for r in self.chars]
@@ -199,6 +219,28 @@ class AnsFiles(unittest.TestCase):
         self.assertEqual(s["author"], "ÑANDÜ".encode("cp437").ljust(20))
         rows = Screen().feed(data[:-129]).text()
         self.assertTrue(any("ÇÅFÉ BBS" in r for r in rows))
+
+    def test_syncterm_shows_each_cell_where_ansilove_draws_it(self):
+        # A board shows the bytes before the SAUCE record. On a CTerm, which
+        # wraps at once, nothing scrolls; ansilove draws the same cells as
+        # the screen they leave: one frame of each page, and an ANSImation's
+        # last screen (811 frames, the lights apart).
+        for first, frames in ((1, 1), (65, 1), (1, 811)):
+            with self.subTest(first=first, frames=frames):
+                data = self.capture("--first", first, "--frames", frames)
+                screen = Screen().feed(data[:data.rindex(b"\x1a")])
+                self.assertEqual(screen.scrolls, 0, "the page scrolled on a terminal that wraps at once")
+                self.assertEqual(screen.chars[24][79], " ", "the last cell was written")
+                pictures = []
+                for name, content in (("file", data), ("cells", screen.cells_ans())):
+                    ans, png = self.path(name + ".ans"), self.path(name + ".png")
+                    with open(ans, "wb") as f:
+                        f.write(content)
+                    picture_error.render(ans, png)
+                    pictures.append(picture_error.rgb_of(png))
+                differ = (pictures[0] != pictures[1]).any(axis=-1)
+                cells = {(y // 16, x // 8) for y, x in zip(*differ.nonzero())}
+                self.assertEqual(len(cells), 0, "cells ansilove draws elsewhere: %s" % sorted(cells)[:10])
 
     def test_an_animation_draws_each_frame_over_the_last_and_ansilove_takes_it(self):
         one = self.capture("--first", 2, "--frames", 1)

@@ -46,13 +46,8 @@ void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colo
             append_number(out, colour);
             return;
         case Colours::ansi_16:
-            if (foreground) {
-                out += colour >= 8 ? "1;3" : "22;3";
-                append_number(out, colour & 7);
-            } else {
-                out += '4';
-                append_number(out, colour & 7);
-            }
+            out += foreground ? '3' : '4';
+            append_number(out, colour & 7);
             return;
     }
 }
@@ -81,10 +76,10 @@ void compose_changes(const Layout& layout, Colours colours, const Cell* next, Ce
         for (int i = 0; i < layout.width; ++i) {
             const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
             const Cell c = next[at];
-            if (c == shown[at]) continue;
+            const int row = layout.top + r, col = layout.left + i;
+            if (c == shown[at] || is_last_cell(layout, row, col)) continue;
             shown[at] = c;
 
-            const int row = layout.top + r, col = layout.left + i;
             cursor.move_to(row, col, out);
             if (c.upper != pen.upper || c.lower != pen.lower) {
                 out += "\x1b[";

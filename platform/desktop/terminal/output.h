@@ -12,8 +12,12 @@
 // the same row, CSI row;col H otherwise). Each call assumes nothing of the
 // terminal's colour or cursor state, so a frame can follow any other.
 //
-// Autowrap must be off (CSI ?7 l): the last column's cell leaves the cursor
-// there, and the next run is always placed anew.
+// Nothing relies on autowrap being off (CSI ?7 l, which some terminals
+// ignore): after the picture's last column the next run is placed anew, and
+// the terminal's own last cell (bottom right, Layout::cols and rows) is never
+// written, since a terminal that wraps as soon as its last column is written
+// (CTerm, ANSI.SYS and the terminals made after it) would scroll the page.
+// That cell keeps the black of the screen's clear.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +48,8 @@ void append_number(std::string& out, std::uint32_t n);
 
 // The SGR parameters that set the foreground (or the background) to
 // `colour` in `colours`: 38;2;R;G;B / 48;2;R;G;B, 38;5;N / 48;5;N, or in the
-// 16 ANSI colours 1;3N (bright) or 22;3N and 4N (the 8 normal ones only).
+// 16 ANSI colours 3N and 4N (N = colour & 7: the brightness, SGR 1 and 0, is
+// the printer's, text_picture.h).
 void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colours colours);
 
 // Where the cursor stands while the changes of a frame are written: a run of
@@ -62,6 +67,11 @@ public:
 private:
     int row_ = -1, col_ = -1;
 };
+
+// Whether (row, col) is the terminal's last cell, which is never written.
+inline bool is_last_cell(const Layout& layout, int row, int col) {
+    return row == layout.rows - 1 && col == layout.cols - 1;
+}
 
 // A colour no terminal was sent: `shown` filled with it redraws every cell.
 inline constexpr std::uint32_t kNotShown = 0xFFFFFFFFu;

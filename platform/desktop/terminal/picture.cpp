@@ -45,6 +45,8 @@ Layout fit_picture(int cols, int rows) {
     if (l.height < 1) l.height = 1;
     l.left = (cols - l.width) / 2;
     l.top = (rows - l.height) / 2;
+    l.cols = cols;
+    l.rows = rows;
     return l;
 }
 

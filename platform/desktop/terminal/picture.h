@@ -26,12 +26,15 @@ namespace terminal {
 inline constexpr int kScreenWidth = intro::kWidth;
 inline constexpr int kScreenHeight = intro::kHeight;
 
-// Where the picture stands: cells, 0-based, pixel_rows = 2 * height.
+// Where the picture stands: cells, 0-based, pixel_rows = 2 * height; and
+// the terminal's own cells (0: not known), whose last one the printers never
+// write (output.h).
 struct Layout {
     int left = 0;
     int top = 0;
     int width = 0;   // cells = pixels across
     int height = 0;  // cell rows; each holds two pixel rows
+    int cols = 0, rows = 0;
 };
 
 // The largest centred picture for a terminal of cols x rows cells (both >= 1).

@@ -369,6 +369,30 @@ void append_code(std::string& out, std::uint8_t code, Charset charset) {
     out.append(bytes, static_cast<std::size_t>(cp437::put_utf8(cp437::to_unicode(code), bytes)));
 }
 
+// Appends the SGR that changes the pen from (pen_fg, pen_bg) (unknown
+// unless `known`) to (fg, bg) in the 16 colours, in the words that ANSI.SYS
+// and every ANSI-BBS terminal know: 0, 1, 30-37 and 40-47. A bright
+// foreground is 1 with 3N; back to a normal one is 0, which resets both
+// colours, and then both again. Nothing when the pen is that already.
+void append_pen_16(std::string& out, bool known, std::uint32_t pen_fg, std::uint32_t pen_bg, std::uint32_t fg,
+                   std::uint32_t bg) {
+    const bool reset = !known || (pen_fg >= 8 && fg < 8);
+    if (!reset && fg == pen_fg && bg == pen_bg) return;
+    static constexpr const char* kForeground[8] = {"30", "31", "32", "33", "34", "35", "36", "37"};
+    static constexpr const char* kBackground[8] = {"40", "41", "42", "43", "44", "45", "46", "47"};
+    out += "\x1b[";
+    const std::size_t start = out.size();
+    const auto add = [&](const char* code) {
+        if (out.size() > start) out += ';';
+        out += code;
+    };
+    if (reset) add("0");
+    if (fg >= 8 && (reset || pen_fg < 8)) add("1");
+    if (reset || (fg & 7) != (pen_fg & 7)) add(kForeground[fg & 7]);
+    if (reset || bg != pen_bg) add(kBackground[bg & 7]);
+    out += 'm';
+}
+
 // A 16-colour cell as it looks the same with other colours set: a space
 // is a full block of its background, a left or right half block the other
 // one with its colours swapped, a shade of f over b the opposite shade of b
@@ -576,30 +600,27 @@ void compose_text_changes(const Layout& layout, Colours depth, Charset charset, 
         for (int i = 0; i < layout.width; ++i) {
             const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
             TextCell c = next[at];
-            if (c == shown[at]) continue;
+            const int row = layout.top + r, col = layout.left + i;
+            if (c == shown[at] || is_last_cell(layout, row, col)) continue;
             shown[at] = c;
             // In 16 colours, the form of the cell that keeps most of the pen.
             if (depth == Colours::ansi_16 && pen_known) c = nearest_form(c, pen_fg, pen_bg);
 
-            const int row = layout.top + r, col = layout.left + i;
             cursor.move_to(row, col, out);
-            const bool set_fg = !pen_known || c.fg != pen_fg;
-            const bool set_bg = !pen_known || c.bg != pen_bg;
-            if (set_fg || set_bg) {
+            if (depth == Colours::ansi_16) {
+                append_pen_16(out, pen_known, pen_fg, pen_bg, c.fg, c.bg);
+            } else if (!pen_known || c.fg != pen_fg || c.bg != pen_bg) {
+                const bool set_fg = !pen_known || c.fg != pen_fg;
+                const bool set_bg = !pen_known || c.bg != pen_bg;
                 out += "\x1b[";
-                if (set_fg && depth == Colours::ansi_16 && pen_known && (c.fg ^ pen_fg) < 8) {
-                    out += '3';  // the same brightness: the colour alone
-                    append_number(out, c.fg & 7);
-                } else if (set_fg) {
-                    append_colour(out, true, c.fg, depth);
-                }
+                if (set_fg) append_colour(out, true, c.fg, depth);
                 if (set_fg && set_bg) out += ';';
                 if (set_bg) append_colour(out, false, c.bg, depth);
                 out += 'm';
-                pen_known = true;
-                pen_fg = c.fg;
-                pen_bg = c.bg;
             }
+            pen_known = true;
+            pen_fg = c.fg;
+            pen_bg = c.bg;
             append_code(out, c.code, charset);
             cursor.wrote(row, col, i + 1 == layout.width);
         }

@@ -34,11 +34,11 @@
 //
 // Colours are 24-bit, entries 16..255 of the 256-colour palette (as
 // picture.h chooses them), or the 16 ANSI colours: foregrounds 30-37 normal
-// or bright (with 1), backgrounds 40-47, the 8 normal ones only, as every
-// terminal that speaks ANSI has them. The characters go out in UTF-8 or as
-// code page 437 bytes, for terminals (as on a bulletin board) that are not
-// UTF-8; a page's code below 32 or 127 is a control byte in code page 437
-// and is sent as '?' there.
+// or bright (with 1, and back with 0), backgrounds 40-47, the 8 normal ones
+// only, as ANSI.SYS and every terminal that speaks ANSI have them. The
+// characters go out in UTF-8 or as code page 437 bytes, for terminals (as on
+// a bulletin board) that are not UTF-8; a page's code below 32 or 127 is a
+// control byte in code page 437 and is sent as '?' there.
 #pragma once
 
 #include <cstdint>
@@ -106,7 +106,9 @@ int text_row(const Layout& layout, int row_byte);
 
 // Appends to `out` the bytes that change the terminal from `shown` to `next`
 // (both layout.width x layout.height cells), and copies next to shown.
-// Assumes nothing of the terminal's colours or cursor; autowrap must be off.
+// Assumes nothing of the terminal's colours or cursor, nor that autowrap is
+// off: the terminal's last cell is never written (output.h). In 16 colours
+// the pen is set with SGR 0, 1, 30-37 and 40-47 alone.
 // In 16 colours a relief cell may go out in another form that looks the
 // same (a space as a full block of its colour, a shade of f over b as the
 // opposite shade of b over f, ...), the one that changes fewest colours.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -97,7 +98,9 @@ std::vector<Cell> not_shown(const Layout& l) {
 void expect_shows(const ModelTerminal& t, const Layout& l, const std::vector<Cell>& frame) {
     for (int r = 0; r < t.rows; ++r)
         for (int c = 0; c < t.cols; ++c) {
-            const bool inside = r >= l.top && r < l.top + l.height && c >= l.left && c < l.left + l.width;
+            // The terminal's last cell is never written: it stays as cleared.
+            const bool corner = r == l.rows - 1 && c == l.cols - 1;
+            const bool inside = !corner && r >= l.top && r < l.top + l.height && c >= l.left && c < l.left + l.width;
             const Cell want = inside ? frame[static_cast<std::size_t>((r - l.top) * l.width + c - l.left)]
                                      : Cell{0, 0};
             ASSERT_EQ(t.at(r, c), want) << "cell row " << r << " column " << c;
@@ -105,9 +108,10 @@ void expect_shows(const ModelTerminal& t, const Layout& l, const std::vector<Cel
 }
 
 TEST(ComposeChanges, FramesReplayedOnATerminalShowExactlyEachFrame) {
-    // A picture reaching the terminal's right edge, in both colour forms; a
-    // first frame in full, then frames where runs of cells change.
-    const Layout l{3, 2, 9, 4};
+    // A picture reaching the terminal's right and bottom edges, in both
+    // colour forms; a first frame in full, then frames where runs of cells
+    // change.
+    const Layout l{3, 3, 9, 4, 12, 7};
     for (Colours mode : {Colours::true_colour, Colours::palette_256}) {
         std::mt19937 random(7);
         const std::uint32_t palette[] = {0x000000, 0xFFFFFF, 0x123456, 0xFEDCBA};
@@ -123,7 +127,8 @@ TEST(ComposeChanges, FramesReplayedOnATerminalShowExactlyEachFrame) {
             compose_changes(l, mode, frame.data(), shown.data(), out);
             t.play(out);
             expect_shows(t, l, frame);
-            ASSERT_EQ(shown, frame);
+            // All but the last cell, which is never sent, are shown now.
+            ASSERT_TRUE(std::equal(frame.begin(), frame.end() - 1, shown.begin()));
             for (std::size_t at = 0; at < frame.size(); ++at) {
                 if (random() % 4 == 0) {
                     const Cell c{colour(), colour()};

@@ -275,26 +275,30 @@ TEST(TextPicture, SpreadsTheErrorSoThatAnAreaKeepsItsMeanColour) {
 }
 
 // A terminal that takes only what the text rendition may send: cursor
-// placing, SGR colours of one depth, and characters of one charset.
+// placing, SGR colours of one depth (in 16 colours only the SGR that ANSI.SYS
+// knows: 0, 1, 30-37, 40-47), and characters of one charset. It wraps as a
+// VT100 does (the cursor stays on the last column), or at once, as CTerm and
+// ANSI.SYS do: writing the last column moves the cursor to the next row, and
+// writing the last row's last column scrolls the page.
 struct ModelTerminal {
     int cols, rows;
     Colours depth;
     Charset charset;
+    bool wraps_at_once = false;
     std::vector<TextCell> cells;
     int row = 0, col = 0;
-    TextCell pen;
-    std::vector<int> sgr_seen;
+    TextCell pen{0, 7, 0};
+    int scrolls = 0;
 
-    ModelTerminal(int c, int r, Colours d, Charset cs)
-        : cols(c), rows(r), depth(d), charset(cs), cells(static_cast<std::size_t>(c * r)) {}
+    ModelTerminal(int c, int r, Colours d, Charset cs, bool at_once = false)
+        : cols(c), rows(r), depth(d), charset(cs), wraps_at_once(at_once), cells(static_cast<std::size_t>(c * r)) {}
 
     void sgr(const std::vector<int>& p) {
         for (std::size_t i = 0; i < p.size(); ++i) {
-            sgr_seen.push_back(p[i]);
             if (depth == Colours::ansi_16) {
                 const int v = p[i];
-                if (v == 1) pen.fg |= 8;
-                else if (v == 22) pen.fg &= 7;
+                if (v == 0) pen.fg = 7, pen.bg = 0;
+                else if (v == 1) pen.fg |= 8;
                 else if (v >= 30 && v <= 37) pen.fg = (pen.fg & 8) | static_cast<std::uint32_t>(v - 30);
                 else if (v >= 40 && v <= 47) pen.bg = static_cast<std::uint32_t>(v - 40);
                 else FAIL() << "SGR " << v << " in 16 colours";
@@ -319,7 +323,18 @@ struct ModelTerminal {
         TextCell c = pen;
         c.code = code;
         cells[static_cast<std::size_t>(row * cols + col)] = c;
-        if (col + 1 < cols) ++col;
+        if (col + 1 < cols) {
+            ++col;
+        } else if (wraps_at_once) {
+            col = 0;
+            if (row + 1 < rows) {
+                ++row;
+            } else {
+                cells.erase(cells.begin(), cells.begin() + cols);
+                cells.resize(static_cast<std::size_t>(cols * rows));
+                ++scrolls;
+            }
+        }
     }
 
     void play(const std::string& bytes) {
@@ -392,43 +407,82 @@ std::array<int, 4> look(const TextCell& c) {
 }
 
 TEST(ComposeTextChanges, EachDepthAndCharsetReplaysToTheCells) {
-    const Layout l = fit_picture(kCols, kRows);
     Screen s;
     // A relief with some variety: a gradient of palette entries.
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) s.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i % kScreenWidth + i / kScreenWidth) % 254);
-    for (Colours depth : {Colours::true_colour, Colours::palette_256, Colours::ansi_16}) {
-        for (Charset charset : {Charset::utf8, Charset::cp437}) {
-            ModelTerminal t(kCols, kRows, depth, charset);
-            std::vector<TextCell> shown(static_cast<std::size_t>(l.width * l.height), TextCell{0, 0xFFFFFFFFu, 0xFFFFFFFFu});
-            for (int page : {1, 2, 1}) {
-                const std::vector<TextCell> next = cells_of(s, page, l, depth);
-                std::string out;
-                compose_text_changes(l, depth, charset, next.data(), shown.data(), out);
-                t.play(out);
-                for (int r = 0; r < l.height; ++r)
-                    for (int c = 0; c < l.width; ++c) {
-                        const TextCell want = next[static_cast<std::size_t>(r * l.width + c)];
-                        const TextCell got = t.cells[static_cast<std::size_t>((r + l.top) * kCols + c + l.left)];
-                        if (depth == Colours::ansi_16) {
-                            ASSERT_EQ(look(got), look(want)) << "row " << r << " column " << c;
-                        } else {
-                            ASSERT_EQ(got, want) << "row " << r << " column " << c;
+    // 80 x 24: the picture leaves the last column; 80 x 25 on a terminal that
+    // wraps at once: the picture is the whole screen, and its last cell is
+    // left as the clear made it, or the page would scroll.
+    for (const int rows : {kRows, 25}) {
+        const Layout l = fit_picture(kCols, rows);
+        const bool at_once = rows == 25;
+        for (Colours depth : {Colours::true_colour, Colours::palette_256, Colours::ansi_16}) {
+            for (Charset charset : {Charset::utf8, Charset::cp437}) {
+                SCOPED_TRACE(testing::Message() << rows << " rows, depth " << static_cast<int>(depth) << ", charset "
+                                                << static_cast<int>(charset));
+                ModelTerminal t(kCols, rows, depth, charset, at_once);
+                std::vector<TextCell> shown(static_cast<std::size_t>(l.width * l.height), TextCell{0, 0xFFFFFFFFu, 0xFFFFFFFFu});
+                for (int page : {1, 2, 1}) {
+                    const std::vector<TextCell> next = cells_of(s, page, l, depth);
+                    std::string out;
+                    compose_text_changes(l, depth, charset, next.data(), shown.data(), out);
+                    t.play(out);
+                    ASSERT_EQ(t.scrolls, 0);
+                    for (int r = 0; r < l.height; ++r)
+                        for (int c = 0; c < l.width; ++c) {
+                            const TextCell want = next[static_cast<std::size_t>(r * l.width + c)];
+                            const TextCell got = t.cells[static_cast<std::size_t>((r + l.top) * kCols + c + l.left)];
+                            if (r + l.top == rows - 1 && c + l.left == kCols - 1) {
+                                ASSERT_EQ(got, TextCell{}) << "the last cell was written";
+                            } else if (depth == Colours::ansi_16) {
+                                ASSERT_EQ(look(got), look(want)) << "row " << r << " column " << c;
+                            } else {
+                                ASSERT_EQ(got, want) << "row " << r << " column " << c;
+                            }
                         }
+                    std::string again;
+                    compose_text_changes(l, depth, charset, next.data(), shown.data(), again);
+                    EXPECT_EQ(again, "");
+                    if (charset == Charset::cp437) {
+                        // Page 1's name is framed by code page 437's 175 and 174.
+                        if (page == 1) {
+                            EXPECT_GE(std::count(out.begin(), out.end(), '\xAF'), 2);
+                        }
+                        EXPECT_EQ(out.find("\xC2\xBB"), std::string::npos);
+                    } else if (page == 1) {
+                        EXPECT_NE(out.find("\xC2\xBB"), std::string::npos);  // U+00BB
                     }
-                std::string again;
-                compose_text_changes(l, depth, charset, next.data(), shown.data(), again);
-                EXPECT_EQ(again, "");
-                if (charset == Charset::cp437) {
-                    // Page 1's name is framed by code page 437's 175 and 174.
-                    if (page == 1) {
-                        EXPECT_GE(std::count(out.begin(), out.end(), '\xAF'), 2);
-                    }
-                    EXPECT_EQ(out.find("\xC2\xBB"), std::string::npos);
-                } else if (page == 1) {
-                    EXPECT_NE(out.find("\xC2\xBB"), std::string::npos);  // U+00BB
                 }
             }
         }
+    }
+}
+
+TEST(ComposeTextChanges, SixteenColoursSetThePenInTheWordsOfAnsiSys) {
+    // From the pen to each cell: bright is 1, back to normal is 0 and both
+    // colours again, the rest only what changed.
+    const Layout l = fit_picture(3, 1);
+    const struct {
+        TextCell before, after;
+        const char* sgr;  // what the second cell costs
+    } cases[] = {
+        {{'A', 15, 0}, {'B', 7, 0}, "\x1b[0;37;40m"},
+        {{'A', 7, 0}, {'B', 15, 0}, "\x1b[1m"},
+        {{'A', 7, 0}, {'B', 12, 3}, "\x1b[1;34;43m"},
+        {{'A', 9, 1}, {'B', 14, 1}, "\x1b[36m"},
+        {{'A', 9, 1}, {'B', 9, 2}, "\x1b[42m"},
+        {{'A', 2, 5}, {'B', 2, 5}, ""},
+    };
+    for (const auto& c : cases) {
+        const TextCell next[3] = {c.before, c.after, {'C', c.after.fg, c.after.bg}};
+        TextCell shown[3] = {{0, kNotShown, kNotShown}, {0, kNotShown, kNotShown}, {0, kNotShown, kNotShown}};
+        std::string out;
+        compose_text_changes(l, Colours::ansi_16, Charset::cp437, next, shown, out);
+        const std::size_t a = out.find('A'), b = out.find('B');
+        ASSERT_NE(b, std::string::npos);
+        EXPECT_EQ(out.substr(a + 1, b - a - 1), c.sgr) << out;
+        EXPECT_EQ(out.substr(0, 6), "\x1b[1;1H") << out;
+        EXPECT_EQ(out.compare(6, 4, "\x1b[0;"), 0) << "the first cell starts from SGR 0: " << out;
     }
 }
 

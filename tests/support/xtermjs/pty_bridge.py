@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""A program on a PTY, reached over one TCP connection.
+
+Usage: pty_bridge.py [--cols N] [--rows N] -- COMMAND [ARGS...]
+
+Opens a listener on 127.0.0.1 and prints its port on a line of standard
+output. When the one connection comes, COMMAND starts on a PTY of COLS x ROWS
+(80 x 24 by default) with TERM=xterm-256color: what the connection sends is
+the PTY's input, what the program writes goes back on the connection. The
+bridge ends when either side closes: the program then gets SIGHUP, and
+SIGKILL if it is still there a second later. Its exit status is printed last
+as "exit N" (-N for a signal).
+"""
+
+import argparse
+import fcntl
+import os
+import pty
+import select
+import signal
+import socket
+import struct
+import sys
+import termios
+import time
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cols", type=int, default=80)
+    parser.add_argument("--rows", type=int, default=24)
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no command")
+
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    print(listener.getsockname()[1], flush=True)
+    conn, _ = listener.accept()
+    listener.close()
+
+    pid, master = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", args.rows, args.cols, 0, 0))
+        os.environ["TERM"] = "xterm-256color"
+        try:
+            os.execvp(command[0], command)
+        finally:
+            os._exit(127)
+
+    status = None
+    try:
+        pump(conn, master)
+    finally:
+        conn.close()
+        status = finish(pid)
+        os.close(master)
+    print(f"exit {status}", flush=True)
+
+
+def pump(conn, master):
+    """Copies both ways until one side closes. What the program wrote
+    before it ended is sent on before the connection closes."""
+    while True:
+        ready, _, _ = select.select([conn, master], [], [])
+        if master in ready:
+            try:
+                data = os.read(master, 65536)
+            except OSError:  # EIO: the program's side of the PTY is closed
+                data = b""
+            if not data:
+                return
+            conn.sendall(data)
+        if conn in ready:
+            data = conn.recv(65536)
+            if not data:
+                return
+            os.write(master, data)
+
+
+def finish(pid):
+    """The program's exit status, after SIGHUP and then SIGKILL if it has
+    not ended by itself."""
+    for sig, grace in ((None, 0.5), (signal.SIGHUP, 1.0), (signal.SIGKILL, None)):
+        if sig is not None:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = None if grace is None else time.monotonic() + grace
+        while True:
+            done, status = os.waitpid(pid, os.WNOHANG if deadline else 0)
+            if done:
+                return os.waitstatus_to_exitcode(status)
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.02)
+    return None
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    main()
