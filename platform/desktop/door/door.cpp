@@ -147,6 +147,7 @@ void lay_out(const terminal::Drawing& drawing, int cols, int rows) {
     g_cols = cols;
     g_rows = rows;
     g_session.set_screen(screen_for(drawing, g_sixel_scrolling));
+    g_session.set_key_charset(drawing.area.charset);
     g_session.lay_out(*drawing.mode, drawing.area);
 }
 

@@ -237,9 +237,33 @@ terminal::PipeRead read(std::uint8_t& byte) {
     return PipeRead::used;
 }
 
+// The LF or NUL of an Enter sent as CR LF or CR NUL. On a telnet socket the
+// decoder has taken it already; on a socket of plain bytes it is looked at
+// before it is taken. A PTY cannot be looked into: the byte that waits
+// right behind the CR is read, and one that is neither came in the same
+// write as the Enter and goes with it.
+void take_enter_rest() {
+    if (g_gone || g_in < 0 || g_telnet) return;
+    if (g_socket) {
+        if (g_input_used == g_input_have) {
+            take_used();
+            ssize_t r;
+            while ((r = ::recv(g_in, g_input.data(), 1, MSG_DONTWAIT | MSG_PEEK)) < 0 && errno == EINTR) {
+            }
+            g_input_have = r > 0 ? 1 : 0;
+        }
+        if (g_input_used < g_input_have && (g_input[g_input_used] == '\n' || g_input[g_input_used] == 0)) {
+            ++g_input_used;
+        }
+        return;
+    }
+    std::uint8_t byte = 0;
+    if (terminal::input_within(g_in, 0)) terminal::read_byte(g_in, byte);
+}
+
 }  // namespace
 
-const terminal::Pipe pipe{send, ready, drop, put_back, read, waiting};
+const terminal::Pipe pipe{send, ready, drop, put_back, read, waiting, take_enter_rest};
 
 bool is_socket() { return g_socket; }
 

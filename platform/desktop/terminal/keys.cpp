@@ -21,6 +21,10 @@ KeyReader::Next KeyReader::feed(std::uint8_t byte) {
                 state_ = State::escape;
                 return Next::soon;
             }
+            if (byte == '\r') {
+                state_ = State::carriage_return;
+                return Next::enter;
+            }
             break;
         case State::escape:
             if (byte == '[') {
@@ -42,8 +46,10 @@ KeyReader::Next KeyReader::feed(std::uint8_t byte) {
             return Next::whole;
         case State::utf8:
             return --continuation_ > 0 ? Next::more : Next::whole;
+        case State::carriage_return:
+            return byte == '\n' || byte == 0 ? Next::whole : Next::apart;  // CR LF, CR NUL
     }
-    continuation_ = continuation_bytes(byte);
+    continuation_ = utf8_ ? continuation_bytes(byte) : 0;
     if (continuation_ == 0) return Next::whole;
     state_ = State::utf8;
     return Next::more;

@@ -19,6 +19,11 @@
 //             itself (telnet's), nothing waiting now, or the terminal gone
 //             (end of input, EIO, a socket closed, a write that failed)
 //   waiting   whether input waits, within `ms` milliseconds (0: now)
+//   take_enter_rest
+//             after an Enter's CR, takes the LF or NUL that a telnet
+//             client sends with it (CR LF, CR NUL), where it waits already
+//             and no protocol of the pipe's has taken it; nullptr: the
+//             terminal sends CR alone
 //
 // Underneath every pipe are the writes below, to a non-blocking descriptor
 // (pipe.cpp), and the reads (pipe_input.cpp).
@@ -40,6 +45,7 @@ struct Pipe {
     void (*put_back)(const char* bytes, std::size_t count);
     PipeRead (*read)(std::uint8_t& byte);
     bool (*waiting)(int ms);
+    void (*take_enter_rest)();
 };
 
 // One write to the non-blocking `fd`, again after EINTR: the bytes taken

@@ -153,7 +153,11 @@ bool Session::key_typed(bool& here) {
 
 void Session::take_typed_key() {
     if (input_.typed().empty()) return;
-    take_key(input_.typed(), [this](std::string& typed) {
+    take_key(input_.typed(), key_charset_ == Charset::utf8, [this](std::string& typed, bool enter) {
+        if (enter) {  // the rest of an Enter is the pipe's to take
+            if (pipe_.take_enter_rest != nullptr) pipe_.take_enter_rest();
+            return false;
+        }
         const std::size_t before = typed.size();
         return take_input(ReplyReader::kKeyRestMs, Until::keystroke) && typed.size() > before;
     });

@@ -136,20 +136,23 @@ void wait_until(int ms, Now now_ms, Done done, Step step) {
 }
 
 // Takes exactly one keystroke off the front of `typed` (not empty) and
-// forgets `typed`: more(typed) appends what came next and is false when
-// nothing more will, so that the rest of an escape sequence or of a
-// character is taken with it, and nothing after it. A key that the reply
-// reader handed back alone (Escape) is whole.
+// forgets `typed`: more(typed, enter) appends what came next and is false
+// when nothing more will, so that the rest of an escape sequence or of a
+// character is taken with it, and nothing after it; `enter`: the key is an
+// Enter's CR, whose LF or NUL, if any came with it, more() takes itself. A
+// key that the reply reader handed back alone (Escape) is whole. `utf8`: the
+// terminal sends UTF-8; else each byte is a key.
 template <typename More>
-void take_key(std::string& typed, More more) {
-    KeyReader key;
-    KeyReader::Next next = KeyReader::Next::more;
+void take_key(std::string& typed, bool utf8, More more) {
+    using Next = KeyReader::Next;
+    KeyReader key(utf8);
+    Next next = Next::more;
     for (std::size_t used = 0;;) {
         while (used < typed.size()) {
             next = key.feed(static_cast<std::uint8_t>(typed[used++]));
-            if (next == KeyReader::Next::whole) break;
+            if (next == Next::whole || next == Next::apart) break;
         }
-        if (next != KeyReader::Next::more || !more(typed)) break;
+        if ((next != Next::more && next != Next::enter) || !more(typed, next == Next::enter)) break;
     }
     typed.clear();
 }
@@ -246,8 +249,12 @@ public:
     bool key_typed(bool& here);
 
     // Takes the keystroke typed (key_typed()), and the rest of its sequence
-    // or character where it comes within a key's rest, and nothing after it.
+    // or character where it comes within a key's rest (an Enter's LF or NUL
+    // where it came with it), and nothing after it.
     void take_typed_key();
+    // How the terminal sends characters: UTF-8 (the default), or code page
+    // 437, where every byte is a key of its own.
+    void set_key_charset(Charset charset) { key_charset_ = charset; }
 
     const Answers& answers() const { return input_.answers(); }
     ReplyReader::Pending pending() const { return input_.pending(); }
@@ -262,6 +269,7 @@ private:
     bool laid_out_ = false;
     bool fresh_layout_ = false;  // no frame sent since the layout
     bool drawn_ = false;         // a frame sent since the screen was taken
+    Charset key_charset_ = Charset::utf8;
     std::string frame_;
 };
 

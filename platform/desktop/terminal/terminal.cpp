@@ -253,6 +253,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
     g_mode = &mode_for(choose_mode(settings, cols, rows));
+    g_session.set_key_charset(g_charset);
     // A CTerm's images start at the page's corner only with its sixel scrolling off.
     const bool cterm_sixel = g_mode == &kSixelMode && g_sixel_limits.from_page_corner;
     Screen screen = kAlternate;

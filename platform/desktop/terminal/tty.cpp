@@ -55,7 +55,7 @@ PipeRead read(std::uint8_t& byte) {
 
 }  // namespace
 
-const Pipe pipe{send, ready, drop, put_back, read, waiting};
+const Pipe pipe{send, ready, drop, put_back, read, waiting, nullptr};  // a local terminal's Enter is CR
 
 void open(int fd) {
     close();

@@ -43,6 +43,10 @@ function serve() {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = null;
+    if (name === '/favicon.ico') {
+      res.writeHead(204).end();
+      return;
+    }
     if (name === '/terminal.html') file = path.join(here, 'terminal.html');
     for (const [prefix, root] of Object.entries(roots)) {
       if (!name.startsWith(prefix)) continue;
@@ -212,7 +216,8 @@ function firstLine(stream, what) {
 }
 
 // Debian's websockify from a WebSocket on 127.0.0.1 to 127.0.0.1:targetPort.
-// Returns {port, stop(), stderr()}; the port is ready to take connections.
+// Returns {port, pid, stop(), stderr()}; the port is ready to take
+// connections. websockify forks a process for each connection.
 export async function startWebsockify(targetPort) {
   const program = process.env.WEBSOCKIFY || '/usr/bin/websockify';
   if (!fs.existsSync(program)) throw new Error(`no websockify at ${program}: install Debian's websockify`);
@@ -230,7 +235,7 @@ export async function startWebsockify(targetPort) {
       await g.stop();
       throw e;
     }
-    if (!gone) return {port, stop: g.stop, stderr: () => err};
+    if (!gone) return {port, pid: g.child.pid, stop: g.stop, stderr: () => err};
     // Another process took the port in between: try one more.
     if (attempt >= 3) throw new Error(`websockify did not start: ${err}`);
   }
@@ -240,11 +245,14 @@ export async function startWebsockify(targetPort) {
 // port takes one connection, and the program starts once it comes. Returns
 // {port, exited, status(), stop()}: exited resolves when the bridge ends;
 // status() is the program's exit status as the bridge reports it (null
-// until then: a number, or -N for signal N).
+// until then: a number, or -N for signal N). env: variables to set for the
+// program, a null value to remove one.
 export async function startTerminalHost(command, args = [], {cols = 80, rows = 24, env = {}} = {}) {
+  const environment = {...process.env, ...env};
+  for (const [name, value] of Object.entries(env)) if (value === null) delete environment[name];
   const g = spawnGroup(python, [path.join(here, 'pty_bridge.py'), '--cols', String(cols), '--rows', String(rows),
                                 '--', command, ...args],
-                       {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, ...env}});
+                       {stdio: ['ignore', 'pipe', 'pipe'], env: environment});
   return withPort(g, 'pty_bridge.py');
 }
 

@@ -150,6 +150,18 @@ def shows_the_board(rows):
     return caller.BOARD_NAME in text and caller.BOARD_SYSOP in text
 
 
+# What a code page 437 caller types in one go, and what of it stays for the
+# board: the first key alone. Every byte is a key in code page 437 (0xE1, ß,
+# is no UTF-8 lead there); an Enter sent as CR LF or CR NUL is one key.
+KEYS_AND_WHAT_STAYS = [
+    (b"abc\x1b[Adef", b"bc\x1b[Adef"),
+    ("ßabc".encode("cp437"), b"abc"),
+    ("██".encode("cp437"), "█".encode("cp437")),
+    (b"\r\nnext", b"next"),
+    (b"\r\0next", b"next"),
+]
+
+
 class StdioDoor(unittest.TestCase):
     def setUp(self):
         self.folder = Folder()
@@ -233,16 +245,18 @@ class StdioDoor(unittest.TestCase):
             self.assertEqual(door.process.stderr.read(), b"", how)
 
     def test_keys_typed_after_the_ending_key_stay_for_the_board(self):
-        door = self.run_door(keep_slave=True)
-        self.assertTrue(door.read(TIMEOUT, lambda out: frames_in(out) >= 2))
-        door.type(b"abc\x1b[Adef")
-        self.assertEqual(door.wait(2), 0)
-        os.set_blocking(door.slave, False)
-        try:
-            left = os.read(door.slave, 100)
-        except BlockingIOError:
-            left = b""
-        self.assertEqual(left, b"bc\x1b[Adef", "the door took more than its one key")
+        for typed, left in KEYS_AND_WHAT_STAYS:
+            with self.subTest(typed=typed):
+                door = self.run_door(keep_slave=True)
+                self.assertTrue(door.read(TIMEOUT, lambda out: frames_in(out) >= 2))
+                door.type(typed)
+                self.assertEqual(door.wait(2), 0)
+                os.set_blocking(door.slave, False)
+                try:
+                    got = os.read(door.slave, 100)
+                except BlockingIOError:
+                    got = b""
+                self.assertEqual(got, left, "the door took more, or less, than its one key")
 
     def test_a_closed_output_is_a_hang_up(self):
         for how in ("closed", "a pipe nobody reads"):
@@ -411,21 +425,23 @@ class SocketDoor(unittest.TestCase):
 
 
     def test_keys_typed_after_the_ending_key_stay_for_the_board_and_so_does_its_socket(self):
-        c = self.call(keep_board_side=True)
-        options = (socket.TCP_NODELAY, socket.TCP_NOTSENT_LOWAT)
-        before = [c.board_side.getsockopt(socket.IPPROTO_TCP, o) for o in options]
-        self.assertTrue(c.read(TIMEOUT, lambda c: frames_in(c.raw) >= 2))
-        c.sock.setblocking(True)
-        c.sock.sendall(b"abc\x1b[Adef")
-        self.assertEqual(c.process.wait(timeout=2), 0)
-        c.board_side.setblocking(False)
-        try:
-            left = c.board_side.recv(100)
-        except BlockingIOError:
-            left = b""
-        self.assertEqual(left, b"bc\x1b[Adef", "the door took more than its one key")
-        self.assertEqual([c.board_side.getsockopt(socket.IPPROTO_TCP, o) for o in options], before,
-                         "the socket's TCP options as the board set them")
+        for typed, left in KEYS_AND_WHAT_STAYS:
+            with self.subTest(typed=typed):
+                c = self.call(keep_board_side=True)
+                options = (socket.TCP_NODELAY, socket.TCP_NOTSENT_LOWAT)
+                before = [c.board_side.getsockopt(socket.IPPROTO_TCP, o) for o in options]
+                self.assertTrue(c.read(TIMEOUT, lambda c: frames_in(c.raw) >= 2))
+                c.sock.setblocking(True)
+                c.sock.sendall(typed)
+                self.assertEqual(c.process.wait(timeout=2), 0)
+                c.board_side.setblocking(False)
+                try:
+                    got = c.board_side.recv(100)
+                except BlockingIOError:
+                    got = b""
+                self.assertEqual(got, left, "the door took more, or less, than its one key")
+                self.assertEqual([c.board_side.getsockopt(socket.IPPROTO_TCP, o) for o in options], before,
+                                 "the socket's TCP options as the board set them")
 
     def test_a_telnet_command_flood_holds_neither_the_caller_s_time_nor_a_signal(self):
         # Sent faster than any door could take them in, from the start; the

@@ -10,10 +10,12 @@ namespace {
 
 // Bytes fed until the keystroke is whole (a reader would stop at `soon` when
 // nothing follows at once; here something always follows).
-std::size_t keystroke_length(const std::string& input) {
-    KeyReader key;
+std::size_t keystroke_length(const std::string& input, bool utf8 = true) {
+    KeyReader key(utf8);
     for (std::size_t i = 0; i < input.size(); ++i) {
-        if (key.feed(static_cast<std::uint8_t>(input[i])) == KeyReader::Next::whole) return i + 1;
+        const KeyReader::Next next = key.feed(static_cast<std::uint8_t>(input[i]));
+        if (next == KeyReader::Next::whole) return i + 1;
+        if (next == KeyReader::Next::apart) return i;
     }
     return input.size();
 }
@@ -37,6 +39,12 @@ TEST(KeyReader, TakesExactlyOneKeystroke) {
     for (const auto& [name, bytes] : keys) {
         EXPECT_EQ(keystroke_length(bytes + "ab\x1b[B"), bytes.size()) << name;
     }
+    // Enter as telnet clients send it.
+    EXPECT_EQ(keystroke_length("\r\nab"), 2u);
+    EXPECT_EQ(keystroke_length(std::string("\r\0ab", 4)), 2u);
+    // In code page 437 every byte is a key: 0xC3 is no UTF-8 lead there.
+    EXPECT_EQ(keystroke_length("\xc3\xa9", false), 1u);
+    EXPECT_EQ(keystroke_length("\xf0\x9f\x98\x80", false), 1u);
 }
 
 TEST(KeyReader, EscapeAloneIsWholeUnlessMoreFollowsAtOnce) {

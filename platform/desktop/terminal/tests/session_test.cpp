@@ -75,6 +75,7 @@ TEST(SessionKey, ExactlyOneKeystrokeIsTaken) {
         std::string typed;    // what the reply reader had handed back
         std::string arrives;  // what more() brings, a byte a call
         std::size_t asked;    // how many times more() is asked
+        bool utf8 = true;     // the terminal's characters: UTF-8, else code page 437
     } cases[] = {
         {"one letter, the next left", "ab", "c", 0},
         {"Escape handed back alone", "\x1b", "[A", 0},
@@ -82,12 +83,19 @@ TEST(SessionKey, ExactlyOneKeystrokeIsTaken) {
         {"an arrow cut after ESC [", "\x1b[", "Ax", 1},
         {"a UTF-8 character in pieces", "\xc3", "\xa9x", 1},
         {"the rest never comes", "\x1b[1;", "", 1},
+        // Code page 437: every byte is a key, a UTF-8 lead too.
+        {"code page 437's 0xC3", "\xc3", "\xa9x", 0, false},
+        {"code page 437's full block", "\xdb", "\xdb", 0, false},
+        // Enter: CR, its LF or NUL the pipe's to take (more() is told).
+        {"CR", "\r", "\nx", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string typed = c.typed;
         std::size_t asked = 0;
-        take_key(typed, [&](std::string& t) {
+        take_key(typed, c.utf8, [&](std::string& t, bool enter) {
+            EXPECT_EQ(enter, c.typed == "\r");
+            if (enter) return ++asked, false;
             if (asked >= c.arrives.size()) return ++asked, false;
             t += c.arrives[asked++];
             return true;
@@ -148,6 +156,7 @@ const Pipe kScripted{
         return byte == 0xFE ? PipeRead::used : PipeRead::data;
     },
     [](int) { return g_terminal.gone || g_terminal.read_at < g_terminal.input.size(); },
+    nullptr,
 };
 
 struct Picture {
