@@ -16,13 +16,13 @@ namespace door_frame {
 inline terminal::Drawing text(terminal::Colours colours) {
     terminal::Answers cterm;
     cterm.attributes = cterm.cterm = colours == terminal::Colours::true_colour;
-    return door::choose_picture(cterm, 80, 25, false);
+    return door::choose_picture(door::describe(cterm, door::Caller{}));
 }
 
 inline terminal::Drawing sixel() {
     terminal::Answers cterm;
     cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
-    return door::choose_picture(cterm, 80, 25, false);
+    return door::choose_picture(door::describe(cterm, door::Caller{}));
 }
 
 class Caller {

@@ -13,8 +13,19 @@ Answers, as measured: CSI c with CSI = 67;84;101;114;109;1;332 c ("CTerm",
 revision 1.332); CSI < c and CSI < 0 c with CSI < 0;1;2;3;4;5;6;7;8 c (4:
 pixel operations; without them the list lacks 4); CSI ? 2 ; 1 S with
 CSI ? 2;0;640;400 S; CSI = 3 n with CSI = 3;16;8 n; CSI ? 80 $ p with
-CSI ? 80 ; Pm $ y (1 set, 2 reset); CSI 255 n with CSI 25;80 R. Anything else
-is taken and not answered (APC, other queries).
+CSI ? 80 ; Pm $ y (1 set, 2 reset); CSI 6 n with the cursor's place,
+CSI row ; col R, and CSI 255 n with CSI 25;80 R. Anything else is taken and
+not answered (APC, other queries, CSI ? 2026 h and l). An answer is
+`delayed` (a dict of the answer's final byte and marker, "<c" say, to
+seconds) by holding it back: feed() returns the answers due, later ones come
+from due_replies().
+
+Text, as measured: CTerm wraps as soon as the last column is written (not at
+the next character, as a VT100 does, and whatever CSI ? 7 l says), so writing
+the last row's last cell scrolls the page up a text row. The page cleared
+(ED 2) while the background is a 24-bit colour (SGR 48;2;r;g;b) hides every
+sixel image drawn on it afterwards, until a clear in a palette colour
+(`hidden`); text colours are otherwise taken and ignored.
 
 Sixel, as CTerm draws it (DCS P1 ; P2 ; P3 q ... ST, P2 = 1 only:
 what is not drawn stays as it was). Raster attributes set the pixel's size;
@@ -33,6 +44,7 @@ move and clear; printable characters move the cursor only.
 """
 
 import re
+import time
 
 COLS, ROWS, CELL_W, CELL_H = 80, 25, 8, 16
 WIDTH, HEIGHT = COLS * CELL_W, ROWS * CELL_H
@@ -46,15 +58,26 @@ _STRING = re.compile(rb"\x1b([P_\]^X])(.*?)(?:\x1b\\|\x07)", re.S)
 
 
 class CTerm:
-    def __init__(self, pixel_operations=True, sixel_scrolling_set=False, reports_modes=True):
+    def __init__(self, pixel_operations=True, sixel_scrolling_set=False, reports_modes=True, delayed=None):
         self.pixel_operations = pixel_operations
         self.sixel_scrolling_set = sixel_scrolling_set
         self.reports_modes = reports_modes
+        self.delayed = dict(delayed or {})
+        self.held = []  # (when, answer) held back
         self.page = [[None] * WIDTH for _ in range(HEIGHT)]
         self.row = self.col = 1
         self.scrolls = 0
         self.images = 0
+        self.hidden = False  # cleared while the background was a 24-bit colour
+        self.background_24_bit = False
         self.pending = b""
+
+    def due_replies(self):
+        """The answers held back whose time has come."""
+        now = time.monotonic()
+        due = b"".join(a for t, a in self.held if t <= now)
+        self.held = [(t, a) for t, a in self.held if t > now]
+        return due
 
     # ------------------------------------------------------------ bytes in
 
@@ -70,7 +93,13 @@ class CTerm:
                     break
                 m = _CSI.match(data, i)
                 if m:
-                    replies += self.csi(m.group(1).decode(), m.group(2).decode(), m.group(3).decode())
+                    params, final = m.group(1).decode(), m.group(3).decode()
+                    answer = self.csi(params, m.group(2).decode(), final)
+                    delay = self.delayed.pop(params[:1] + final, None) if answer else None
+                    if delay is None:
+                        replies += answer
+                    else:
+                        self.held.append((time.monotonic() + delay, answer))
                     i = m.end()
                     continue
                 if data[i + 1] == ord("["):
@@ -90,10 +119,13 @@ class CTerm:
             elif b == 10:
                 self.line_feed()
             elif b >= 32:
-                self.col = min(self.col + 1, COLS)
+                self.col += 1
+                if self.col > COLS:  # wraps as soon as the last column is written
+                    self.col = 1
+                    self.line_feed()
             i += 1
         self.pending = data[i:]
-        return bytes(replies)
+        return bytes(replies) + self.due_replies()
 
     def line_feed(self):
         if self.row == ROWS:
@@ -119,6 +151,11 @@ class CTerm:
             elif final == "J" and first == 2:
                 self.page = [[None] * WIDTH for _ in range(HEIGHT)]
                 self.row = self.col = 1
+                self.hidden = self.background_24_bit
+            elif final == "m":
+                self.sgr(numbers or [0])
+            elif final == "n" and first == 6:
+                return b"\x1b[%d;%dR" % (self.row, self.col)
             elif final == "n" and first == 255:
                 return b"\x1b[%d;%dR" % (ROWS, COLS)
         elif marker == "<" and final == "c" and first == 0:
@@ -134,6 +171,22 @@ class CTerm:
             return b"\x1b[?%d;%d$y" % (first, state)
         return b""
 
+    def sgr(self, numbers):
+        i = 0
+        while i < len(numbers):
+            n = numbers[i]
+            if n == 0 or 40 <= n <= 47 or n == 49:
+                self.background_24_bit = False
+            elif n in (38, 48) and numbers[i + 1:i + 2] == [2]:
+                if n == 48:
+                    self.background_24_bit = True
+                i += 4
+            elif n in (38, 48) and numbers[i + 1:i + 2] == [5]:
+                if n == 48:
+                    self.background_24_bit = False
+                i += 2
+            i += 1
+
     # ------------------------------------------------------------ sixel
 
     def dcs(self, body):
@@ -144,6 +197,8 @@ class CTerm:
         if (p[1] if len(p) > 1 else 0) != 1:
             raise ValueError("this model draws transparent images (P2 = 1) only")
         self.images += 1
+        if self.hidden:
+            return  # drawn where nothing shows: the page stays black
         ratio = p[0] if p else 0
         iv = {2: 5, 3: 3, 4: 3, 7: 1, 8: 1, 9: 1}.get(ratio, 2)
         ih = 1

@@ -33,6 +33,7 @@
 #include "platform/desktop/door/answers.h"
 #include "platform/desktop/door/drop_file.h"
 #include "platform/desktop/door/link.h"
+#include "platform/desktop/terminal/capabilities.h"
 #include "platform/desktop/terminal/session.h"
 #include "platform/shared/memory_pc.h"
 #include "platform/shared/plain_text.h"
@@ -41,23 +42,33 @@
 namespace door {
 namespace {
 
-constexpr int kDetectMs = 600;   // for each of the two questions
-constexpr int kDefaultCols = 80, kDefaultRows = 25;
-constexpr int kMaxCells = 1000;  // a size beyond this is not believed
+constexpr int kDetectMs = 600;   // for each of the two steps of questions
+// How long the door waits, once it has given the screen back, for the
+// answers the caller's terminal still owes: a 16-colour frame drawn at
+// 57600 bit/s, and more.
+constexpr int kOwedAnswersMs = 2000;
 constexpr std::size_t kMaxInputPerLook = 4096;  // however fast the caller sends
 
 termios g_saved, g_raw;
 volatile std::sig_atomic_t g_tty_saved;  // standard input's settings are in g_saved
 volatile std::sig_atomic_t g_active;     // the caller's screen is ours
-std::string g_leave;                     // what gives it back, made before g_active is set
+
+// What gives the caller's screen back, for what was drawn last: two
+// buffers, the one in use named by g_leave_at, so that a signal's handler
+// never reads one being made.
+constexpr std::size_t kMaxLeave = 128;
+char g_leave[2][kMaxLeave];
+std::size_t g_leave_size[2];
+volatile std::sig_atomic_t g_leave_at;
 
 void take_requests();
 // The caller's bytes may come in pieces; signals asking the door to end are
 // taken at each step of a wait.
 terminal::Session g_session(link::pipe, terminal::Reading{kMaxInputPerLook, false, take_requests});
-int g_cols = 0, g_rows = 0;       // the caller's size as last laid out
-int g_sixel_scrolling = 0;        // the caller's DEC mode 80, as it reported it
-int g_file_cols = 0, g_file_rows = 0;
+Caller g_caller;                 // what the door knows of the caller besides its answers
+terminal::Drawing g_drawing;     // what it draws, as last laid out
+terminal::Screen g_screen;       // how it took the caller's screen for that
+bool g_entered = false;          // the caller's screen has been taken
 constexpr double kNever = std::numeric_limits<double>::infinity();
 double g_deadline = kNever;       // the caller's time ends (monotonic seconds)
 unsigned long g_loops = 0;
@@ -74,7 +85,8 @@ void restore() {
     g_tty_saved = 0;
     if (g_active) {
         g_active = 0;
-        link::pipe.put_back(g_leave.data(), g_leave.size());
+        const int at = g_leave_at;
+        link::pipe.put_back(g_leave[at], g_leave_size[at]);
     }
     link::release();
 }
@@ -93,26 +105,17 @@ void take_requests() {
     if (sig != 0) signals::end_by(sig);
 }
 
-bool believable(int cols, int rows) { return cols > 0 && rows > 0 && cols <= kMaxCells && rows <= kMaxCells; }
-
-// The caller's size: the PTY's, NAWS, the drop file's, else 80 x 25.
-void caller_size(int& cols, int& rows) {
+// The sizes that can change during the call: the PTY's and NAWS's.
+void note_sizes() {
+    g_caller.pty_cols = g_caller.pty_rows = 0;
     if (!link::is_socket()) {
         winsize ws{};
-        if ((::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 || ::ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) == 0) &&
-            believable(ws.ws_col, ws.ws_row)) {
-            cols = ws.ws_col;
-            rows = ws.ws_row;
-            return;
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 || ::ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) == 0) {
+            g_caller.pty_cols = ws.ws_col;
+            g_caller.pty_rows = ws.ws_row;
         }
     }
-    if (const telnet::Size naws = link::size(); believable(naws.columns, naws.rows)) {
-        cols = naws.columns;
-        rows = naws.rows;
-        return;
-    }
-    cols = g_file_cols > 0 && g_file_cols <= kMaxCells ? g_file_cols : kDefaultCols;
-    rows = g_file_rows > 0 && g_file_rows <= kMaxCells ? g_file_rows : kDefaultRows;
+    g_caller.naws = link::size();
 }
 
 // Waits up to `ms` for `done`, taking input meanwhile.
@@ -141,14 +144,44 @@ bool open_socket(int fd) {
     return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0;
 }
 
-// The next frame redraws the whole screen (the session's layout). The
-// choice has made sure that the picture fits.
-void lay_out(const terminal::Drawing& drawing, int cols, int rows) {
-    g_cols = cols;
-    g_rows = rows;
-    g_session.set_screen(screen_for(drawing, g_sixel_scrolling));
+// Lays `drawing` out: the next frame redraws the whole screen (the
+// session's layout), a change of screen goes out before it, and from now
+// on the screen is given back as this drawing needs. The choice has made
+// sure that the picture fits.
+void lay_out(const terminal::Drawing& drawing) {
+    const terminal::Screen screen = screen_for(drawing, g_session.answers().sixel_scrolling);
+    if (g_entered && !(screen == g_screen)) {
+        std::string change;
+        terminal::change_screen(g_screen, screen, change);
+        link::pipe.send(change);
+    }
+    g_drawing = drawing;
+    g_screen = screen;
+    g_session.set_screen(screen);
     g_session.set_key_charset(drawing.area.charset);
     g_session.lay_out(*drawing.mode, drawing.area);
+
+    std::string leave, clear_images;
+    drawing.mode->clear(clear_images);
+    terminal::leave_screen(screen, clear_images, leave);
+    const int next = 1 - g_leave_at;
+    g_leave_size[next] = std::min(leave.size(), kMaxLeave);
+    std::copy_n(leave.data(), g_leave_size[next], g_leave[next]);
+    g_leave_at = next;
+}
+
+// Takes the caller's description anew: a late answer, a new size or the
+// first position report may change what it is shown, or how its frames are
+// paced.
+void describe_again() {
+    note_sizes();
+    const terminal::Description caller = describe(g_session.answers(), g_caller);
+    g_session.pace_by_answers(caller.answers_positions);
+    const terminal::Drawing drawing = choose_picture(caller);
+    if (!(drawing == g_drawing) ||
+        !(screen_for(drawing, g_session.answers().sixel_scrolling) == g_screen)) {
+        lay_out(drawing);
+    }
 }
 
 // The door cannot start: `error` is its one line for standard error, and a
@@ -161,6 +194,17 @@ desktop::Opened refuse(std::string& error, std::string line) {
         link::close();
     }
     return desktop::Opened::failed;
+}
+
+// Whether the board makes its callers' character set of what the door
+// writes: on standard I/O where it gives the door a terminal of code page
+// 437 by name (Synchronet's Intercept I/O sets TERM=pc3), and on a board's
+// own relay socket, which carries no telnet.
+bool board_converts(const DropFile& drop) {
+    if (drop.link == Link::socket) return !drop.telnet;
+    const char* term = std::getenv("TERM");
+    return terminal::pc_terminal(term, terminal::read_terminfo(term, {std::getenv("TERMINFO"), std::getenv("HOME"),
+                                                                      std::getenv("TERMINFO_DIRS")}));
 }
 
 desktop::Opened open(const desktop::Settings& settings, std::string& error) {
@@ -197,9 +241,17 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
         std::exit(0);  // no time left: straight back to the board
     }
     g_loops = request.loops;
-    g_file_cols = drop.columns;
-    g_file_rows = drop.rows;
+    g_caller = Caller{};
+    g_caller.file_cols = drop.columns;
+    g_caller.file_rows = drop.rows;
+    if (request.charset != Request::Charset::from_drop_file) {
+        g_caller.charset = request.charset == Request::Charset::utf8 ? terminal::Charset::utf8 : terminal::Charset::cp437;
+    } else if (drop.charset != Charset::unspecified) {
+        g_caller.charset = drop.charset == Charset::utf8 ? terminal::Charset::utf8 : terminal::Charset::cp437;
+    }
+    g_caller.board_converts = board_converts(drop);
     g_session.start(terminal::Screen{});
+    g_entered = false;
 
     // A write to a closed pipe fails (EPIPE) and is a hang-up, as on a socket.
     signals::install({.restore = restore,
@@ -217,46 +269,35 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     }
 
-    // Two questions, the second to a CTerm alone; answers are taken out of
-    // the input, keys kept.
+    // Two steps of questions; answers are taken out of the input, keys kept.
+    // The position report closes the second.
     link::pipe.send(kAskAttributes);
     wait_for(kDetectMs, [] { return g_session.answers().attributes; });
-    if (g_session.answers().cterm) {
-        link::pipe.send(terminal::kAskSixelScrolling);
-        link::pipe.send(kAskCTerm);
-        wait_for(kDetectMs, [] { return g_session.answers().cterm_attributes; });
-    }
+    note_sizes();
+    g_caller.asked_size = !size_known(g_caller);
+    g_caller.asked_charset = !g_caller.charset;
+    g_caller.first_report = g_session.answers().positions;
+    link::pipe.send(second_questions(g_session.answers(), g_caller.asked_size, g_caller.asked_charset));
+    const std::uint32_t reports = g_caller.first_report + (g_caller.asked_size && g_caller.asked_charset ? 2 : 1);
+    wait_for(kDetectMs, [reports] {
+        return static_cast<std::int32_t>(g_session.answers().positions - reports) >= 0;
+    });
     // A sequence still unfinished is left to take_input: a key's rest, or an
     // answer's, may yet come.
 
-    bool utf8 = drop.charset == Charset::utf8;
-    if (request.charset != Request::Charset::from_drop_file) utf8 = request.charset == Request::Charset::utf8;
-    int cols = 0, rows = 0;
-    caller_size(cols, rows);
-    g_sixel_scrolling = g_session.answers().sixel_scrolling;
-    const terminal::Drawing drawing = choose_picture(g_session.answers(), cols, rows, utf8);
-    const terminal::Screen screen = screen_for(drawing, g_sixel_scrolling);
-    g_leave.clear();
-    std::string clear_images;
-    drawing.mode->clear(clear_images);
-    terminal::leave_screen(screen, clear_images, g_leave);
-    lay_out(drawing, cols, rows);
+    g_drawing = terminal::Drawing{nullptr, {}};
+    describe_again();
     std::string enter;
-    terminal::enter_screen(screen, enter);
+    terminal::enter_screen(g_screen, enter);
     link::pipe.send(enter);
+    g_entered = true;
     g_active = 1;
     return desktop::Opened::ok;
 }
 
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     take_requests();
-    int cols = 0, rows = 0;
-    caller_size(cols, rows);
-    if (cols != g_cols || rows != g_rows) {
-        lay_out(choose_picture(g_session.answers(), cols, rows,
-                               g_session.drawing().area.charset == terminal::Charset::utf8),
-                cols, rows);
-    }
+    describe_again();
     g_session.show(screen, colours);
 }
 
@@ -278,6 +319,17 @@ void read_key() {
 }
 
 void close() {
+    if (g_active) {
+        // The screen back at once, after whatever of a frame was still to
+        // go; then the answers the terminal still owes (the last frame's
+        // position report, sent once it has drawn it) are read here, not
+        // left for the board to take as keys.
+        g_active = 0;
+        link::pipe.drop();
+        const int at = g_leave_at;
+        link::pipe.put_back(g_leave[at], g_leave_size[at]);
+        if (g_session.answers_owed()) g_session.take_owed_answers(kOwedAnswersMs);
+    }
     restore();
     link::close();
     signals::uninstall();

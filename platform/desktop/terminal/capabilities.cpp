@@ -194,13 +194,17 @@ Charset charset_for(CharsetChoice choice, const Locale& locale, const char* term
         case CharsetChoice::cp437: return Charset::cp437;
         case CharsetChoice::automatic: break;
     }
-    if (cterm || info.cp437_lines || !locale_is_utf8(locale)) return Charset::cp437;
+    return cterm || pc_terminal(term, info) || !locale_is_utf8(locale) ? Charset::cp437 : Charset::utf8;
+}
+
+bool pc_terminal(const char* term, const Terminfo& info) {
+    if (info.cp437_lines) return true;
     if (!info.found && set(term)) {
         for (const char* name : {"syncterm", "pcansi", "ansi"}) {
-            if (starts_with(term, name)) return Charset::cp437;
+            if (starts_with(term, name)) return true;
         }
     }
-    return Charset::utf8;
+    return false;
 }
 
 }  // namespace terminal

@@ -77,6 +77,11 @@ Terminfo read_terminfo(const char* term, const TerminfoPlaces& places);
 
 Colours colour_depth(const char* colorterm, const Terminfo& info, bool cterm);
 
+// A terminal of code page 437 by its name: a terminfo entry whose line
+// drawing (acsc) is code page 437's, or where `term` has no entry, a name
+// that begins with syncterm, pcansi or ansi.
+bool pc_terminal(const char* term, const Terminfo& info);
+
 // The locale's variables as the environment has them (each may be null).
 struct Locale {
     const char* lc_all = nullptr;

@@ -155,6 +155,7 @@ void ReplyReader::csi_done(std::string& typed) {
     } else if (marker == '?' && final == 'c') {
         // The first number is the terminal's class; the attributes follow.
         answers_.attributes = true;
+        answers_.terminal_class = n[0];
         for (std::size_t i = 1; i < n.size(); ++i) answers_.sixel = answers_.sixel || n[i] == 4;
     } else if (marker == '?' && final == 'S' && n.size() == 3 && n[0] == 1) {
         if (n[1] == 0 && in(n[2], 65536)) answers_.colour_registers = n[2];
@@ -183,6 +184,13 @@ void ReplyReader::csi_done(std::string& typed) {
             answers_.cell_height = n[1];
             answers_.cell_width = n[2];
         }
+    } else if (marker == '\0' && final == 'R' && n.size() == 2) {
+        if (answers_.positions < Answers::kKeptPositions) {
+            Answers::Position& p = answers_.reported[answers_.positions];
+            p.row = in(n[0], kMaxAreaPixels) ? n[0] : 0;
+            p.col = in(n[1], kMaxAreaPixels) ? n[1] : 0;
+        }
+        ++answers_.positions;
     } else if (marker == '\0' && final == 't' && n.size() == 3 && (n[0] == 4 || n[0] == 6)) {
         const int limit = n[0] == 4 ? kMaxAreaPixels : kMaxCellPixels;
         if (in(n[1], limit) && in(n[2], limit)) {

@@ -26,7 +26,8 @@
 // one) are recognised by their forms and dropped, what they say is kept, and
 // only keystrokes are handed back as typed input, in order. The answers' forms:
 // CSI with a private marker (? = < >), CSI ... t, n, c, x or y (a mode report
-// CSI ? mode ; Pm $ y too), CSI row ; col R,
+// CSI ? mode ; Pm $ y too), CSI row ; col R (a cursor position report, the
+// answer to CSI 6 n, by which a session paces its frames: session.h),
 // and the string commands (DCS, APC, OSC, PM, SOS) up to their terminator;
 // keys never take those forms (a string command's introducer alone is
 // Alt+P, Alt+_, ...). A sequence past kMaxSequence bytes is no keystroke: the
@@ -69,6 +70,7 @@ inline constexpr int kMaxAreaPixels = 32767;
 
 struct Answers {
     bool attributes = false;     // the device attributes came: nothing more will
+    int terminal_class = 0;      // their first number (CSI ? class ; ... c): 62 VT220, 63 VT320, ...; 0: not said
     bool sixel = false;          // attribute 4
     bool kitty = false;          // the graphics query was answered OK
     bool cterm = false;          // CTerm's own device attributes
@@ -80,6 +82,15 @@ struct Answers {
     int cell_width = 0, cell_height = 0;
     int graphic_width = 0, graphic_height = 0;  // the largest sixel image; 0: not said
     int sixel_scrolling = 0;  // DEC mode 80 as reported (CSI ? 80 ; Pm $ y): 1 set, 2 reset, ...; 0: not said
+    // Cursor position reports (CSI row ; col R, the answer to CSI 6 n): how
+    // many came (counting on past 2^32), and the places of the first
+    // kKeptPositions, 1-based (0: not believable).
+    static constexpr int kKeptPositions = 4;
+    struct Position {
+        int row = 0, col = 0;
+    };
+    std::uint32_t positions = 0;
+    Position reported[kKeptPositions];
 };
 
 class ReplyReader {

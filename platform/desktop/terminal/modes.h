@@ -40,6 +40,7 @@ struct Area {
     Charset charset = Charset::utf8;
     SixelLimits sixel;
     Palette16 palette = Palette16::vga;
+    bool operator==(const Area&) const = default;
 };
 
 struct Mode {
@@ -59,6 +60,7 @@ extern const Mode kTextMode;    // text_mode.cpp
 struct Drawing {
     const Mode* mode = &kTextMode;
     Area area;
+    bool operator==(const Drawing&) const = default;
 };
 
 // The entry of `graphics`.

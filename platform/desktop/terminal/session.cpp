@@ -34,6 +34,11 @@ void enter_screen(const Screen& screen, std::string& out) {
     if (screen.cterm_sixel) out += kSixelScrollingOff;
 }
 
+void change_screen(const Screen& from, const Screen& to, std::string& out) {
+    if (to.cterm_sixel && !from.cterm_sixel) out += kSixelScrollingOff;
+    if (from.cterm_sixel && !to.cterm_sixel) out += sixel_scrolling_restore(from.sixel_scrolling);
+}
+
 void end_cut_frame(const Screen& screen, std::string_view clear_images, std::string& out) {
     if (screen.images) out += kEndImage;
     out += clear_images;
@@ -76,14 +81,17 @@ void Frames::lay_out(const Mode& mode, const Area& area) {
 }
 
 void Frames::encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
-    const FrameStart start = begin_frame(out, clear_ ? clear_to_black(drawing_.area.colours) : "");
+    const FrameStart start = begin_frame(out, clear_ ? clear_to_black(drawing_.area) : "");
     clear_ = false;
     drawing_.mode->encode(screen, colours, out);
     end_frame(out, start);
 }
 
-const char* clear_to_black(Colours colours) {
-    switch (colours) {
+const char* clear_to_black(const Area& area) {
+    // CTerm hides every image drawn on a page cleared while the background
+    // is a 24-bit colour: its page is cleared in the palette's black.
+    if (area.sixel.from_page_corner) return "\x1b[0;40m\x1b[2J";
+    switch (area.colours) {
         case Colours::true_colour: return "\x1b[0;48;2;0;0;0m\x1b[2J";
         case Colours::palette_256: return "\x1b[0;48;5;16m\x1b[2J";
         case Colours::ansi_16: break;
@@ -109,12 +117,37 @@ void Session::lay_out(const Mode& mode, const Area& area) {
     laid_out_ = fresh_layout_ = true;
 }
 
+void Session::pace_by_answers(bool on) {
+    if (on == paced_) return;
+    paced_ = on;
+    asked_ = answers().positions;
+    answer_wait_from_ = 0;
+}
+
+// The last frame's position report has not come, and the wait for it is not
+// over. A wait that ran out forgives the reports still owed, so that one
+// answer lost does not hold every frame after it.
+bool Session::awaiting_answer() {
+    if (!answers_owed()) return false;
+    const long long now = now_ms();
+    if (answer_wait_from_ == 0) answer_wait_from_ = now;
+    if (now - answer_wait_from_ < kAnswerWaitMs) return true;
+    asked_ = answers().positions;
+    return false;
+}
+
 void Session::show(const std::uint8_t* screen, const std::uint32_t* colours) {
-    if (!fresh_layout_ && !pipe_.ready()) return;  // still taking in an earlier frame
+    // Still taking in an earlier frame, or the terminal still drawing it.
+    if (!fresh_layout_ && (!pipe_.ready() || awaiting_answer())) return;
     fresh_layout_ = false;
     frame_.clear();
     frames_.encode(screen, colours, frame_);
     drawn_ = drawn_ || !frame_.empty();
+    if (paced_ && !frame_.empty()) {
+        frame_ += kAskPosition;
+        ++asked_;
+        answer_wait_from_ = 0;
+    }
     pipe_.send(frame_);
     pipe_.ready();
 }
@@ -142,6 +175,18 @@ bool Session::take_input(int wait_ms, Until until) {
     // (Escape alone) is typed input, an answer is dropped.
     input_.settle(now_ms());
     return true;
+}
+
+bool Session::answers_owed() const {
+    return paced_ && static_cast<std::int32_t>(asked_ - answers().positions) > 0;
+}
+
+bool Session::take_owed_answers(int ms) {
+    const std::size_t typed = input_.typed().size();
+    return wait(ms, Until::keystroke, [&] {
+        return input_.typed().size() > typed ||
+               (!answers_owed() && input_.pending() != ReplyReader::Pending::answer);
+    });
 }
 
 bool Session::key_typed(bool& here) {

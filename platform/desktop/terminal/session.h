@@ -10,6 +10,12 @@
 //             a frame that would change nothing is no bytes at all. A frame
 //             is sent only once the pipe has taken the last one, else it is
 //             skipped, so that what the terminal shows is current.
+//   pacing    where the terminal answers a cursor position report (the
+//             door's callers), each frame ends with one (CSI 6 n) and the
+//             next goes only once it is answered: a terminal answers in
+//             order, after it has drawn what came before, so at most one
+//             frame is on its way however much a link, a board or a web
+//             page buffers; a wait is bounded (kAnswerWaitMs)
 //   layout    a mode (modes.h) fitted to the terminal's area, half blocks
 //             standing in where its picture does not fit; the frame after a
 //             layout clears the screen to black and sends every cell, and
@@ -47,6 +53,13 @@ namespace terminal {
 
 inline constexpr char kFrameBegins[] = "\x1b[?2026h";
 inline constexpr char kFrameEnds[] = "\x1b[?2026l";
+
+// The cursor position report's question (DSR 6, answered CSI row ; col R),
+// and how long a session paced by answers waits for the answer once the
+// pipe has taken the frame before sending the next all the same: a whole
+// 16-colour frame at 9600 bit/s through a board's buffers, and more.
+inline constexpr char kAskPosition[] = "\x1b[6n";
+inline constexpr int kAnswerWaitMs = 10000;
 
 // Where a frame begun in `out` starts, and where its content does.
 struct FrameStart {
@@ -87,10 +100,15 @@ struct Screen {
     bool images = true;        // an image may be cut short: ST ends it on leaving
     bool cterm_sixel = false;  // CTerm's sixel scrolling off while drawing
     int sixel_scrolling = 0;   // mode 80 as the terminal reported it (Answers)
+    bool operator==(const Screen&) const = default;
 };
 
 // Appends what enters the session.
 void enter_screen(const Screen& screen, std::string& out);
+
+// Appends what changes a screen entered as `from` to `to` (a new choice of
+// picture): CTerm's sixel scrolling turned off, or put back.
+void change_screen(const Screen& from, const Screen& to, std::string& out);
 
 // Appends what ends a frame cut short (at a new layout, and as the screen is
 // given back): ST for an image it was inside, `clear_images` (a mode's
@@ -177,8 +195,9 @@ private:
     bool clear_ = true;
 };
 
-// The bytes that clear the screen to black in `colours`.
-const char* clear_to_black(Colours colours);
+// The bytes that clear the screen to black in the area's colours; for a
+// CTerm (its images start at the page's corner) in the palette's black.
+const char* clear_to_black(const Area& area);
 
 // How a session reads its pipe.
 struct Reading {
@@ -210,8 +229,19 @@ public:
     const Drawing& drawing() const { return frames_.drawing(); }
 
     // Sends the frame of `screen`, unless the pipe is still taking in an
-    // earlier one: then it is skipped. The first after a layout always goes.
+    // earlier one, or the terminal has not yet answered for it: then it is
+    // skipped. The first after a layout always goes.
     void show(const std::uint8_t* screen, const std::uint32_t* colours);
+
+    // Frames paced by the terminal's answers (above), from the next frame on.
+    void pace_by_answers(bool on);
+    // Position reports asked for that have not come.
+    bool answers_owed() const;
+    // Reads, for at most `ms`, what the terminal still owes (the position
+    // reports asked for, the rest of an answer begun), so that none of it
+    // is left for whoever reads the terminal next; it stops at a keystroke,
+    // which is read with it. False when the terminal has gone.
+    bool take_owed_answers(int ms);
 
     // What ends take_input() besides there being nothing more to read: a
     // keystroke's bytes handed back, the device attributes come, or the
@@ -270,7 +300,12 @@ private:
     bool fresh_layout_ = false;  // no frame sent since the layout
     bool drawn_ = false;         // a frame sent since the screen was taken
     Charset key_charset_ = Charset::utf8;
+    bool paced_ = false;
+    std::uint32_t asked_ = 0;        // position reports asked for; answers().positions counts those that came
+    long long answer_wait_from_ = 0;  // when the pipe had taken the frame still unanswered; 0: not yet
     std::string frame_;
+
+    bool awaiting_answer();
 };
 
 }  // namespace terminal

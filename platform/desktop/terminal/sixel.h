@@ -46,6 +46,7 @@ inline constexpr int kMaxSixelPixels = 4096;
 struct SixelLimits {
     int max_width = 0, max_height = 0;  // the largest image it takes; 0: not said
     bool from_page_corner = false;      // images start at the page's corner, never scrolling it
+    bool operator==(const SixelLimits&) const = default;
 };
 
 // The ladder's scale_x for a scale_y >= 1.

@@ -37,6 +37,7 @@
 
 #include "platform/desktop/devices.h"
 #include "platform/desktop/terminal/capabilities.h"
+#include "platform/desktop/terminal/description.h"
 #include "platform/desktop/terminal/detect.h"
 #include "platform/desktop/terminal/keys.h"
 #include "platform/desktop/terminal/modes.h"
@@ -68,8 +69,9 @@ termios g_raw;                           // ours while the intro runs
 volatile std::sig_atomic_t g_active;  // set while the terminal is ours
 volatile std::sig_atomic_t g_open;    // set from open() until close()
 
-Colours g_colours = Colours::palette_256;
-Charset g_charset = Charset::utf8;
+// The terminal as far as it is known: its answers, size, pixels, colours
+// and character set (description.h).
+Description g_description;
 const Mode* g_mode = &kBlocksMode;     // the mode chosen at open()
 // Where the mode was left to choose and the terminal shows no pixels, the
 // terminal's size decides between half blocks and text at each layout.
@@ -80,10 +82,8 @@ bool g_mode_by_size = false;
 std::string g_leave_text, g_leave_mode;
 std::string g_enter;  // what take_over() writes
 volatile std::sig_atomic_t g_mode_chosen;
-int g_cell_width = 0, g_cell_height = 0;  // pixels; 0: not known
 // Everything the terminal sends goes through it; a key's bytes come together.
 Session g_session(tty::pipe, Reading{kMaxReadBytes, true, nullptr});
-SixelLimits g_sixel_limits;
 
 // Async-signal-safe: tcsetattr and the tty's put_back only. The settings
 // come first: they never wait for the terminal.
@@ -117,16 +117,18 @@ void take_back() {
     signals::end_by(SIGHUP);
 }
 
-bool terminal_size(int& cols, int& rows) {
+// The terminal's size, and its cell's pixels where it tells the kernel its
+// own (else they stay as they were known).
+bool terminal_size(Description& d) {
     winsize ws{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return false;
-    cols = ws.ws_col;
-    rows = ws.ws_row;
-    // The cell's pixels, where the terminal tells the kernel its own.
-    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && cols > 0 && rows > 0 && ws.ws_xpixel / cols >= 1 &&
-        ws.ws_ypixel / rows >= 1 && ws.ws_xpixel / cols <= kMaxCellPixels && ws.ws_ypixel / rows <= kMaxCellPixels) {
-        g_cell_width = ws.ws_xpixel / cols;
-        g_cell_height = ws.ws_ypixel / rows;
+    d.cols = ws.ws_col;
+    d.rows = ws.ws_row;
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && d.cols > 0 && d.rows > 0 && ws.ws_xpixel / d.cols >= 1 &&
+        ws.ws_ypixel / d.rows >= 1 && ws.ws_xpixel / d.cols <= kMaxCellPixels &&
+        ws.ws_ypixel / d.rows <= kMaxCellPixels) {
+        d.cell_width = ws.ws_xpixel / d.cols;
+        d.cell_height = ws.ws_ypixel / d.rows;
     }
     return true;
 }
@@ -134,15 +136,12 @@ bool terminal_size(int& cols, int& rows) {
 // Fits the picture to the terminal's present size (the session's layout:
 // half blocks stand in where the chosen mode's picture does not fit).
 void lay_out() {
-    int cols = kMinCols, rows = kMinRows;
-    terminal_size(cols, rows);
-    if (cols < 1) cols = 1;
-    if (rows < 1) rows = 1;
-    const int cell_width = g_cell_width > 0 ? g_cell_width : kAssumedCellWidth;
-    const int cell_height = g_cell_height > 0 ? g_cell_height : kAssumedCellHeight;
-    if (g_mode_by_size) g_mode = &mode_for(characters_for(cols, rows));
-    g_session.lay_out(*g_mode, Area{cols, rows, cell_width, cell_height, g_colours, g_charset, g_sixel_limits,
-                                    palette_of(g_charset)});
+    Description& d = g_description;
+    if (!terminal_size(d)) d.cols = kMinCols, d.rows = kMinRows;
+    if (d.cols < 1) d.cols = 1;
+    if (d.rows < 1) d.rows = 1;
+    if (g_mode_by_size) g_mode = &mode_for(characters_for(d.cols, d.rows));
+    g_session.lay_out(*g_mode, d.area(kAssumedCellWidth, kAssumedCellHeight));
 }
 
 // Asks the terminal what it can show and reads its answers, for at most
@@ -155,37 +154,25 @@ Answers detect() {
 
 // The mode to draw in, for the settings' choice, asking the terminal where
 // it is left to choose or where the pixels are not known; and the colours
-// and character set it takes.
-Graphics choose_mode(const desktop::Settings& settings, int cols, int rows) {
+// and character set it takes, in the terminal's description.
+Graphics choose_mode(const desktop::Settings& settings) {
+    Description& d = g_description;
     std::optional<Graphics> asked;
     if (settings.graphics != nullptr) asked = settings.graphics->graphics;
     // Asked for half blocks, the terminal is not asked: its environment and
     // terminfo alone give its colours.
-    const Answers answers = asked == Graphics::blocks ? Answers{} : detect();
+    d.answers = asked == Graphics::blocks ? Answers{} : detect();
     const char* term = std::getenv("TERM");
     const Terminfo info = read_terminfo(term, {std::getenv("TERMINFO"), std::getenv("HOME"),
                                                std::getenv("TERMINFO_DIRS")});
-    g_colours = colour_depth(std::getenv("COLORTERM"), info, answers.cterm);
-    g_charset = charset_for(settings.charset,
-                            {std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")}, term, info,
-                            answers.cterm);
-    if (g_cell_width <= 0 || g_cell_height <= 0) {
-        if (answers.cell_width > 0 && answers.cell_height > 0) {
-            g_cell_width = answers.cell_width;
-            g_cell_height = answers.cell_height;
-        } else if (answers.width_px > 0 && answers.height_px > 0) {
-            g_cell_width = answers.width_px / cols;
-            g_cell_height = answers.height_px / rows;
-        } else if (answers.cterm && answers.graphic_width > 0 && answers.graphic_height > 0) {
-            g_cell_width = answers.graphic_width / cols;  // CTerm's graphics are its screen
-            g_cell_height = answers.graphic_height / rows;
-        }
-    }
-    g_sixel_limits = SixelLimits{answers.graphic_width, answers.graphic_height, answers.cterm};
-    const bool pixels_known = g_cell_width > 0 && g_cell_height > 0;
-    const Graphics graphics = choose_graphics(
-        asked, answers, inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term), pixels_known, cols, rows);
-    g_mode_by_size = !asked && !answers.cterm && graphics == characters_for(cols, rows);
+    d.colours = colour_depth(std::getenv("COLORTERM"), info, d.answers.cterm);
+    d.charset = charset_for(settings.charset, {std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")},
+                            term, info, d.answers.cterm);
+    d.palette = palette_of(d.charset);
+    if (!d.pixels_known()) answered_cell(d.answers, d.cols, d.rows, d.cell_width, d.cell_height);
+    const Graphics graphics = choose_graphics(asked, d.answers, inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term),
+                                              d.pixels_known(), d.cols, d.rows);
+    g_mode_by_size = !asked && !d.answers.cterm && graphics == characters_for(d.cols, d.rows);
     return graphics;
 }
 
@@ -206,11 +193,12 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
         error = "standard input is not a terminal: bbs-intro ends on a key, so run it without redirecting its input";
         return desktop::Opened::failed;
     }
-    int cols = 0, rows = 0;
-    if (!terminal_size(cols, rows)) {
+    g_description = Description{};
+    if (!terminal_size(g_description)) {
         error = "cannot read the terminal's size: run bbs-intro in a terminal window or over ssh -t";
         return desktop::Opened::failed;
     }
+    const int cols = g_description.cols, rows = g_description.rows;
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) {
         error = "the terminal is a dumb one (TERM=dumb): it cannot show colours or move the cursor; "
@@ -231,7 +219,6 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
 
     tty::open(STDOUT_FILENO);
     g_session.start(kAlternate);
-    g_sixel_limits = SixelLimits{};
     g_enter.clear();
     enter_screen(kAlternate, g_enter);
     g_mode_chosen = 0;
@@ -252,10 +239,10 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
-    g_mode = &mode_for(choose_mode(settings, cols, rows));
-    g_session.set_key_charset(g_charset);
+    g_mode = &mode_for(choose_mode(settings));
+    g_session.set_key_charset(g_description.charset);
     // A CTerm's images start at the page's corner only with its sixel scrolling off.
-    const bool cterm_sixel = g_mode == &kSixelMode && g_sixel_limits.from_page_corner;
+    const bool cterm_sixel = g_mode == &kSixelMode && g_description.sixel().from_page_corner;
     Screen screen = kAlternate;
     screen.cterm_sixel = cterm_sixel;
     screen.sixel_scrolling = cterm_sixel ? ask_sixel_scrolling() : 0;

@@ -667,19 +667,31 @@ def is_open(fd):
 
 def converse(door, term, until, seconds=TIMEOUT):
     """Passes the door's output to the scripted terminal and its replies back
-    to the door until until() holds; False when it never does."""
-    fed = 0
+    to the door until until() holds; False when it never does. What the
+    terminal has taken is kept on the door (door.fed), from call to call."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         door.read(0.03)
+        replies = term.due_replies()
+        fed = getattr(door, "fed", 0)
         if len(door.output) > fed:
-            replies = term.feed(door.output[fed:])
-            fed = len(door.output)
-            if replies:
+            replies += term.feed(door.output[fed:])
+            door.fed = len(door.output)
+        if replies:
+            try:
                 door.type(replies)
+            except OSError:  # the door has gone: its PTY takes nothing
+                pass
         if until():
             return True
     return until()
+
+
+def converse_to_the_end(door, term, seconds=3.0):
+    """converse() until the door has ended; its exit status, else None. The
+    terminal answers to the last, as a caller's does after a key."""
+    converse(door, term, lambda: door.process.poll() is not None, seconds)
+    return door.wait(0.5)
 
 
 class CTermCaller(unittest.TestCase):
@@ -724,8 +736,7 @@ class CTermCaller(unittest.TestCase):
                 self.assertTrue(shown in self.screens, "the page is no screen of the intro")
                 self.assertTrue(term.sixel_scrolling_set, "sixel scrolling on while drawing")
                 door.type(b" ")
-                self.assertEqual(door.wait(2), 0)
-                term.feed(door.output)
+                self.assertEqual(converse_to_the_end(door, term), 0)
                 self.assertEqual(term.sixel_scrolling_set, was_set, "the caller's sixel scrolling not put back")
                 self.assertEqual(door.process.stderr.read(), b"")
 
@@ -737,8 +748,12 @@ class CTermCaller(unittest.TestCase):
             caller.Screen(80, 25).feed(last_frame(door.output)).rows_text())), "the page never showed")
         self.assertIsNone(re.search(rb"\x1b\[\?80[hl]", door.output), "a sixel mode set for text")
         self.assertEqual(term.images, 0)
-        # Every colour as CTerm documents it: SGR 0, 38;2;r;g;b and 48;2;r;g;b.
-        sgr = re.findall(rb"\x1b\[([0-9;]*)m", last_frame(door.output))
+        # Every colour as CTerm documents it: SGR 0, 38;2;r;g;b and 48;2;r;g;b,
+        # and the clear's black, 40. The page never scrolls: CTerm wraps as
+        # soon as the last column is written.
+        self.assertEqual(term.scrolls, 0, "the page scrolled")
+        self.assertIn(b"\x1b[0;40m\x1b[2J", door.output)
+        sgr = re.findall(rb"\x1b\[([0-9;]*)m", last_frame(door.output).replace(b"\x1b[0;40m\x1b[2J", b""))
         self.assertTrue(sgr)
         for params in sgr:
             p = [int(v) for v in params.split(b";")] if params else [0]
@@ -751,7 +766,7 @@ class CTermCaller(unittest.TestCase):
                     self.assertEqual(p[0], 0, params)
                     p = p[1:]
         door.type(b"x")
-        self.assertEqual(door.wait(2), 0)
+        self.assertEqual(converse_to_the_end(door, term), 0)
 
 
 class SynchronetDoors(unittest.TestCase):
@@ -824,7 +839,7 @@ class SynchronetDoors(unittest.TestCase):
                         received[-300:])
         self.assertFalse(received.startswith(b"\xff"), "telnet negotiation on the relay")
         self.assertNotIn(b"\xff\xff", received, "0xFF doubled: the board escapes it again")
-        self.assertIn(caller.BOARD_NAME.encode("cp437"), received)
+        self.assertIn(b"TIDE\xff", received, "the name's 0xFF as it is, in code page 437")
         board.sendall(b"\xff")  # a key of code 0xFF, as the board passes IAC IAC on
         self.assertEqual(door.wait(timeout=2), 0)
         self.assertEqual(door.stderr.read(), b"")

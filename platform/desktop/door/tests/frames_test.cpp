@@ -25,7 +25,9 @@ struct Screen {
 };
 
 // What a caller of 80 x 25 cells that is no CTerm gets: text.
-terminal::Drawing plain_caller() { return choose_picture(terminal::Answers{}, 80, 25, false); }
+terminal::Drawing plain_caller() { return choose_picture(describe(terminal::Answers{}, Caller{})); }
+
+terminal::Drawing cterm_caller(const terminal::Answers& answers) { return choose_picture(describe(answers, Caller{})); }
 
 void lay_out(terminal::Frames& frames, const terminal::Drawing& drawing) {
     frames.lay_out(*drawing.mode, drawing.area);
@@ -66,7 +68,7 @@ TEST(Frames, SixelIsOneWholeImageOfTheScreenEachFrame) {
     terminal::Answers cterm;
     cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
     terminal::Frames frames;
-    lay_out(frames, choose_picture(cterm, 80, 25, false));
+    lay_out(frames, cterm_caller(cterm));
     for (int n = 0; n < 2; ++n) {
         const std::string f = s.frame(frames);
         // Raster attributes: 1:1 pixels, the screen at 2 x 2 in the 66 whole
@@ -86,7 +88,7 @@ TEST(Frames, SixelScrollingIsOffWhileDrawingAndPutBackOnLeaving) {
         const char* left;
     } cases[] = {{0, "\x1b[?80l"}, {1, "\x1b[?80h"}, {2, "\x1b[?80l"}, {3, "\x1b[?80h"}, {4, "\x1b[?80l"}};
     for (const auto& c : cases) {
-        const terminal::Drawing drawing = choose_picture(cterm, 80, 25, false);
+        const terminal::Drawing drawing = cterm_caller(cterm);
         std::string enter, leave;
         terminal::enter_screen(screen_for(drawing, 0), enter);
         terminal::leave_screen(screen_for(drawing, c.reported), "", leave);
@@ -96,7 +98,7 @@ TEST(Frames, SixelScrollingIsOffWhileDrawingAndPutBackOnLeaving) {
     // Text on a CTerm without pixel operations touches no sixel mode.
     cterm.pixel_operations = false;
     std::string enter, leave;
-    const terminal::Screen text = screen_for(choose_picture(cterm, 80, 25, false), 1);
+    const terminal::Screen text = screen_for(cterm_caller(cterm), 1);
     terminal::enter_screen(text, enter);
     terminal::leave_screen(text, "", leave);
     EXPECT_EQ((enter + leave).find("?80"), std::string::npos);

@@ -359,12 +359,19 @@ class Picture(TmuxCase):
         cls.screens = [cell_order(s) for s in headless_screens()]
         super().setUpClass()
 
-    def pane_codes(self, rows, code):
+    def pane_codes(self, rows, code, black):
         out = bytearray()
-        for cells in rows:
-            for ch, fg, bg in cells:
+        for r, cells in enumerate(rows):
+            for c, (ch, fg, bg) in enumerate(cells):
                 upper, lower = code(fg), code(bg)
-                if ch != HALF_BLOCK or upper is None or lower is None:
+                # The pane's last cell is never written (a terminal that
+                # wraps at once would scroll): it keeps the clear's black,
+                # a blank that capture-pane leaves out.
+                if ch == " " and r == len(rows) - 1 and c == len(cells) - 1:
+                    upper = lower = black
+                elif ch != HALF_BLOCK:
+                    return None
+                if upper is None or lower is None:
                     return None
                 out += bytes((upper, lower))
         return bytes(out)
@@ -379,13 +386,13 @@ class Picture(TmuxCase):
         b = max(range(len(screens)), key=suffix.__getitem__)
         return (a, b) if prefix[a] + suffix[b] >= len(pane) else None
 
-    def check_pane(self, code, screens, name):
+    def check_pane(self, code, black, screens, name):
         last = [None]
 
         def matches():
             rows = parse_pane(self.tmux.pane(), self.COLS, self.ROWS)
             last[0] = rows
-            pane = self.pane_codes(rows, code)
+            pane = self.pane_codes(rows, code, black)
             return pane is not None and self.matching_frames(pane, screens)
 
         try:
@@ -399,7 +406,7 @@ class Picture(TmuxCase):
         colours = headless.colour_entries()  # entry 68 and 254 look alike
         self.start("COLORTERM=truecolor")
         screens = [s.translate(headless.canonical()) for s in self.screens]
-        self.check_pane(lambda c: colours.get(c) if isinstance(c, tuple) else None, screens,
+        self.check_pane(lambda c: colours.get(c) if isinstance(c, tuple) else None, colours.get((0, 0, 0)), screens,
                         "truecolour-320x100")
         os.kill(self.pid, signal.SIGSTOP)  # two panes of the same moment, for the eye
         self.save(parse_pane(self.tmux.pane(), self.COLS, self.ROWS), "truecolour-320x100-stopped")
@@ -412,7 +419,7 @@ class Picture(TmuxCase):
         self.start("COLORTERM= TERM=screen-256color")
         to_xterm = bytes(nearest_xterm(rgb) for rgb in headless.palette())
         screens = [s.translate(to_xterm) for s in self.screens]
-        self.check_pane(lambda c: c if isinstance(c, int) else None, screens, "256-colour-320x100")
+        self.check_pane(lambda c: c if isinstance(c, int) else None, 16, screens, "256-colour-320x100")
         self.tmux.run("send-keys", "Enter")
         self.assertEqual(self.ended(), (1, "same"))
 
