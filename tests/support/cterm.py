@@ -17,8 +17,8 @@ CSI ? 80 ; Pm $ y (1 set, 2 reset); CSI 6 n with the cursor's place,
 CSI row ; col R, and CSI 255 n with CSI 25;80 R. Anything else is taken and
 not answered (APC, other queries, CSI ? 2026 h and l). An answer is
 `delayed` (a dict of the answer's final byte and marker, "<c" say, to
-seconds) by holding it back: feed() returns the answers due, later ones come
-from due_replies().
+seconds) by holding it back, and every answer after it: feed() returns the
+answers due, later ones come from due_replies().
 
 Text, as measured: CTerm wraps as soon as the last column is written (not at
 the next character, as a VT100 does, and whatever CSI ? 7 l says), so writing
@@ -96,13 +96,19 @@ class CTerm:
                     params, final = m.group(1).decode(), m.group(3).decode()
                     answer = self.csi(params, m.group(2).decode(), final)
                     delay = self.delayed.pop(params[:1] + final, None) if answer else None
-                    if delay is None:
-                        replies += answer
+                    if answer and (delay is not None or self.held):
+                        # Held back, and every answer after it: a terminal answers in order.
+                        when = time.monotonic() + (delay or 0)
+                        self.held.append((max([when] + [t for t, _ in self.held]), answer))
                     else:
-                        self.held.append((time.monotonic() + delay, answer))
+                        replies += answer
                     i = m.end()
                     continue
                 if data[i + 1] == ord("["):
+                    cut = re.match(rb"\x1b\[[0-?]*[ -/]*\x1b", data[i:])
+                    if cut:  # ESC ends a sequence cut short, and begins the next
+                        i += cut.end() - 1
+                        continue
                     break  # a control sequence not whole yet
                 if data[i + 1] in b"P_]^X":
                     m = _STRING.match(data, i)

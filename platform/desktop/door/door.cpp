@@ -150,6 +150,7 @@ bool open_socket(int fd) {
 // sure that the picture fits.
 void lay_out(const terminal::Drawing& drawing) {
     const terminal::Screen screen = screen_for(drawing, g_session.answers().sixel_scrolling);
+    g_session.lay_out(*drawing.mode, drawing.area);  // what had not gone out is dropped
     if (g_entered && !(screen == g_screen)) {
         std::string change;
         terminal::change_screen(g_screen, screen, change);
@@ -159,7 +160,6 @@ void lay_out(const terminal::Drawing& drawing) {
     g_screen = screen;
     g_session.set_screen(screen);
     g_session.set_key_charset(drawing.area.charset);
-    g_session.lay_out(*drawing.mode, drawing.area);
 
     std::string leave, clear_images;
     drawing.mode->clear(clear_images);

@@ -20,6 +20,7 @@ namespace {
 
 int g_in = -1, g_out = -1;
 bool g_socket = false;
+bool g_unix = false;    // a UNIX socket (a board's relay, a socket pair)
 bool g_telnet = false;  // a socket that speaks telnet
 bool g_gone = false;    // a write failed: nothing reaches the caller any more
 int g_out_flags = -1;  // standard output's flags, when we made it non-blocking
@@ -51,21 +52,34 @@ volatile std::sig_atomic_t g_cut_length = 0;
 std::array<std::uint8_t, 4096> g_input;
 std::size_t g_input_used = 0, g_input_have = 0;
 
-// Bytes the kernel holds for the caller that have not gone out: on a
-// socket those not sent yet (sent ones are on their way), on a terminal those
-// the board has not read. -1 when it does not say (a pipe).
-long queued() {
+// Bytes the kernel holds for the caller: with `sent`, those not yet taken
+// by the other end (on TCP not acknowledged, on a UNIX socket not read),
+// else those still to be sent (on TCP not sent yet; a UNIX socket has only
+// the one count). On a terminal, those the board has not read, for both. -1
+// when it does not say (a pipe).
+long queued(bool sent) {
     int n = 0;
-    if (::ioctl(g_out, g_socket ? SIOCOUTQNSD : TIOCOUTQ, &n) != 0) return -1;
+    const unsigned long request = !g_socket ? TIOCOUTQ : g_unix || sent ? SIOCOUTQ : SIOCOUTQNSD;
+    if (::ioctl(g_out, request, &n) != 0) return -1;
     return n;
 }
 
 // How many more bytes the link may take now.
 std::size_t room() {
-    const long q = queued();
+    const long q = queued(false);
     if (q < 0) return g_pending.size() - g_pending_at;
-    const long limit = static_cast<long>(g_socket ? kMaxUnsent : kMaxUnread);
+    const long limit = static_cast<long>(g_socket && !g_unix ? kMaxUnsent : kMaxUnread);
     return q >= limit ? 0 : static_cast<std::size_t>(limit - q);
+}
+
+// Whether the other end has taken what was sent, but for a little: on a
+// socket, all but kMaxUnsent bytes (a UNIX socket counts the buffers its
+// reader has not read, which are larger than that); on a terminal, room for
+// more.
+bool taken() {
+    if (!g_socket) return queued(false) < 0 || room() > 0;
+    const long q = queued(true);
+    return q < 0 || q <= static_cast<long>(kMaxUnsent);
 }
 
 // The length of the telnet unit at `at` in g_pending.
@@ -122,6 +136,10 @@ void reset(int in, int out, bool socket, bool telnet) {
     g_in = in;
     g_out = out;
     g_socket = socket;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    g_unix = socket && ::getsockname(in, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+             address.ss_family == AF_UNIX;
     g_telnet = telnet;
     g_gone = false;
     g_decoder = telnet::Decoder();
@@ -177,7 +195,7 @@ bool ready() {
         g_gone = true;  // the caller is gone: read() says so
         return true;
     }
-    return queued() < 0 || room() > 0;
+    return taken();
 }
 
 void put_back(const char* bytes, std::size_t count) {
@@ -324,7 +342,7 @@ void close() {
     g_input_used = g_input_have = 0;
     empty_queue();
     g_in = g_out = -1;
-    g_socket = g_telnet = false;
+    g_socket = g_unix = g_telnet = false;
 }
 
 }  // namespace door::link

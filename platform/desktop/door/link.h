@@ -32,14 +32,20 @@
 // once it has been used (a socket is read ahead with MSG_PEEK), so that what
 // the caller typed after the door's last key stays for the board.
 //
-// The queue the door can see is the kernel's. On a socket (TCP_NODELAY:
+// The queue the door can see is the kernel's. On a TCP socket (TCP_NODELAY:
 // each piece goes at once), bytes are handed to it only while fewer than
 // kMaxUnsent wait to be sent (SIOCOUTQNSD; TCP_NOTSENT_LOWAT makes POLLOUT
 // mean that): a fast link sends each piece at once and takes the next, a
 // slow one holds at most that much (half a second at 9600 bit/s) that can no
-// longer be called back. On a terminal
-// (TIOCOUTQ), while fewer than kMaxUnread wait for the board to read them.
-// What a board buffers beyond that is the board's. Answers to the caller's
+// longer be called back; and ready() is true only once all but kMaxUnsent
+// of what was sent has been acknowledged (SIOCOUTQ). On a UNIX socket (a
+// board's relay, a socket pair), while fewer than kMaxUnread wait for the
+// other end to read them, and ready() once it has read them (SIOCOUTQ). On
+// a terminal (TIOCOUTQ), while fewer than kMaxUnread wait for the board to
+// read them. What the caller's end buffers beyond that (a board, a browser,
+// a terminal that draws slowly) no count of the kernel's shows: the session
+// paces the frames by the terminal's own answers for that
+// (terminal/session.h). Answers to the caller's
 // telnet requests wait in the door's queue at most kMaxReplies bytes; a
 // caller that asks more while it reads nothing gets no more answers.
 #pragma once

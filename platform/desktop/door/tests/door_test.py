@@ -37,7 +37,7 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[3] / "tests"))
 import caller  # noqa: E402
 from caller import FRAME_ENDS, IAC, SB, SE, WILL, DO, NAWS  # noqa: E402
-from support import cterm, headless, script  # noqa: E402
+from support import cterm, ftelnet, headless, script  # noqa: E402
 
 BBS_INTRO = CAPTURE = None
 TIMEOUT = 20.0
@@ -291,19 +291,23 @@ class SocketCaller:
     the caller's receive buffer small, as a slow link's is."""
 
     def __init__(self, folder, name="DOOR32.SYS", naws=(80, 25), rcvbuf=None, extra=(), drop=None,
-                 keep_board_side=False):
+                 keep_board_side=False, unix=False):
         """drop: the drop file's bytes for the socket's descriptor (DOOR32.SYS
         unless given); keep_board_side: the test keeps the board's copy of the
-        socket (self.board_side), to read what the door left unread."""
-        listener = socket.socket()
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(1)
-        self.sock = socket.socket()
-        if rcvbuf:
-            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
-        self.sock.connect(listener.getsockname())
-        board_side, _ = listener.accept()
-        listener.close()
+        socket (self.board_side), to read what the door left unread; unix: a
+        UNIX socket pair in place of TCP on loopback."""
+        if unix:
+            self.sock, board_side = socket.socketpair()
+        else:
+            listener = socket.socket()
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            self.sock = socket.socket()
+            if rcvbuf:
+                self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
+            self.sock.connect(listener.getsockname())
+            board_side, _ = listener.accept()
+            listener.close()
         drop = folder.write(name, (drop or (lambda fd: caller.door32(comm=2, handle=fd)))(board_side.fileno()))
         self.process = subprocess.Popen(
             [BBS_INTRO, "--door", str(drop), "--board", str(folder.board), *extra], stdin=subprocess.DEVNULL,
@@ -423,6 +427,43 @@ class SocketDoor(unittest.TestCase):
         self.assertLessEqual(len(c.raw) - before - queued, 960 + 100)
         self.assertTrue(c.data().endswith(b"\x1b[?7h"), "the screen was given back last")
 
+
+    def test_a_slow_caller_is_left_at_most_one_frame_after_its_key(self):
+        # A caller that reads 2000 bytes a second, and answers each position
+        # report as it reads it, as a terminal answers once it has drawn
+        # what came before; or, on a UNIX socket pair, answers nothing. Ten
+        # seconds in it types a key: what still comes after that is at most
+        # a frame (16-colour frames are up to 9 KB) and the screen given back.
+        for name, unix, answers in (("TCP, the caller answers", False, True),
+                                    ("a UNIX socket, the caller answers nothing", True, False)):
+            with self.subTest(name):
+                c = self.call(unix=unix)
+                asked = 0
+
+                def take(n):
+                    nonlocal asked
+                    if not c.pump(n):
+                        return False
+                    if answers:
+                        data = c.data()
+                        for _ in range(data.count(b"\x1b[6n") - asked):
+                            c.sock.send(b"\x1b[1;1R")
+                        asked = data.count(b"\x1b[6n")
+                    return True
+
+                started = time.monotonic()
+                while time.monotonic() - started < 10:
+                    time.sleep(0.1)
+                    self.assertTrue(take(200), "the door went away")
+                self.assertGreaterEqual(frames_in(c.data()), 2)
+                before = len(c.raw)
+                c.sock.send(b"x")
+                typed = time.monotonic()
+                while take(200) and time.monotonic() - typed < 30:
+                    time.sleep(0.1)
+                self.assertEqual(c.process.wait(timeout=5), 0)
+                self.assertLessEqual(len(c.raw) - before, 10000, "old frames were still on their way to the caller")
+                self.assertTrue(c.data().endswith(b"\x1b[?7h"), "the screen was given back last")
 
     def test_keys_typed_after_the_ending_key_stay_for_the_board_and_so_does_its_socket(self):
         for typed, left in KEYS_AND_WHAT_STAYS:
@@ -740,6 +781,31 @@ class CTermCaller(unittest.TestCase):
                 self.assertEqual(term.sixel_scrolling_set, was_set, "the caller's sixel scrolling not put back")
                 self.assertEqual(door.process.stderr.read(), b"")
 
+    def test_a_late_answer_and_a_new_size_lay_the_picture_out_again(self):
+        # CTerm's own attributes (pixel operations) come 0.9 s late, and the
+        # answers after them with them; the caller's window then grows to
+        # 81 x 25. The door turns to sixel with the caller's sixel scrolling
+        # off, and leaves as a sixel picture must.
+        term = cterm.CTerm(delayed={"<c": 0.9})
+        door = SynchronetStdioDoor(self.folder)
+        self.addCleanup(door.close)
+        self.assertTrue(converse(door, term, lambda: term.images >= 2), door.output[-300:])
+        first_image = door.output.find(b"\x1bP")
+        self.assertGreater(door.output.rfind(b"\x1b[?80h", 0, first_image), door.output.find(b"\x1b[?2026h"),
+                           "sixel scrolling turned off once the picture became sixel, before its first image")
+        fcntl.ioctl(door.master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 81, 0, 0))
+        images = term.images
+        self.assertTrue(converse(door, term, lambda: term.images >= images + 2))
+        self.assertEqual(term.scrolls, 0, "the page scrolled")
+        self.assertTrue(term.screen_entries(self.entries).translate(self.canonical) in self.screens,
+                        "the page is no screen of the intro")
+        left = len(door.output)
+        door.type(b"x")
+        self.assertEqual(converse_to_the_end(door, term), 0)
+        leave = door.output[left:]
+        self.assertIn(b"\x1b\\", leave, "an image cut short is ended")
+        self.assertFalse(term.sixel_scrolling_set, "the caller's sixel scrolling not put back")
+
     def test_text_in_24_bit_colour_without_pixel_operations(self):
         term = cterm.CTerm(pixel_operations=False)
         door = SynchronetStdioDoor(self.folder)
@@ -767,6 +833,65 @@ class CTermCaller(unittest.TestCase):
                     p = p[1:]
         door.type(b"x")
         self.assertEqual(converse_to_the_end(door, term), 0)
+
+
+class WebCaller(unittest.TestCase):
+    """fTelnet in a board's web page (tests/support/ftelnet.py), through a
+    WebSocket bridge to the door's telnet socket: a page that takes in all
+    that comes and draws it at about 6.5 KB a second, wraps at once and
+    ignores CSI ? 7 l."""
+
+    def test_ftelnet_shows_whole_frames_and_the_board_again_within_3_s_of_a_key(self):
+        folder = Folder()
+        self.addCleanup(folder.remove)
+        c = SocketCaller(folder, naws=None)
+        self.addCleanup(c.close)
+        term, vt100 = ftelnet.FTelnet(), ftelnet.FTelnet(wraps_at_once=False)
+        c.sock.sendall(term.start())
+        frames, wrong = 0, []
+        last = time.monotonic()
+
+        def step():
+            nonlocal frames, last
+            select.select([c.sock], [], [], 0.02)
+            open_ = True
+            try:
+                data = c.sock.recv(1 << 16)
+                open_ = bool(data)
+            except BlockingIOError:
+                data = b""
+            except OSError:
+                open_ = False
+            if data:
+                c.raw += data
+                c.sock.sendall(term.receive(data))
+            now = time.monotonic()
+            drawn = len(term.drawn)
+            replies = term.draw(now - last)
+            last = now
+            vt100.play_all(bytes(term.drawn[drawn:]))
+            if replies:
+                c.sock.sendall(replies)
+            if b"R" in replies:  # it has drawn a frame and answered for it
+                frames += 1
+                wrong.append(sum(a != b for ra, rb in zip(term.screen, vt100.screen) for a, b in zip(ra, rb)))
+            return open_
+
+        started = time.monotonic()
+        while time.monotonic() - started < 8:
+            self.assertTrue(step(), "the door went away")
+        self.assertGreaterEqual(frames, 4, "frames drawn in 8 s")
+        self.assertEqual(term.scrolls, 0, "the page scrolled")
+        self.assertEqual(wrong, [0] * len(wrong), "cells of a frame where fTelnet draws them elsewhere")
+        text = "\n".join("".join(ch for ch, _, _ in row) for row in term.screen)
+        self.assertTrue(caller.BOARD_SYSOP in text or "WORLD HQ" in text, text)
+
+        c.sock.sendall(b"x")
+        typed = time.monotonic()
+        while step() or not term.drawn_all():
+            self.assertLess(time.monotonic() - typed, 3.0, "the board's screen was not back within 3 s")
+        self.assertEqual(c.process.wait(timeout=5), 0)
+        self.assertTrue(bytes(term.drawn).endswith(b"\x1b[?7h"), "the screen was given back last")
 
 
 class SynchronetDoors(unittest.TestCase):
