@@ -7,9 +7,9 @@ Opens a listener on 127.0.0.1 and prints its port on a line of standard
 output. When the one connection comes, COMMAND starts on a PTY of COLS x ROWS
 (80 x 24 by default) with TERM=xterm-256color: what the connection sends is
 the PTY's input, what the program writes goes back on the connection. The
-bridge ends when either side closes: the program then gets SIGHUP, and
-SIGKILL if it is still there a second later. Its exit status is printed last
-as "exit N" (-N for a signal).
+bridge ends when either side closes or on SIGTERM: a program that has not
+ended by itself then gets SIGHUP, and SIGKILL if it is still there a second
+later. Its exit status is printed last as "exit N" (-N for a signal).
 """
 
 import argparse
@@ -51,19 +51,22 @@ def main():
         finally:
             os._exit(127)
 
-    status = None
+    ended = False
     try:
-        pump(conn, master)
+        ended = pump(conn, master)
     finally:
+        # A second SIGTERM must not leave the program behind.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         conn.close()
-        status = finish(pid)
+        status = finish(pid, 1.0 if ended else 0)
         os.close(master)
     print(f"exit {status}", flush=True)
 
 
 def pump(conn, master):
-    """Copies both ways until one side closes. What the program wrote
-    before it ended is sent on before the connection closes."""
+    """Copies both ways until one side closes: True when it was the
+    program's. What the program wrote before it ended is sent on before the
+    connection closes."""
     while True:
         ready, _, _ = select.select([conn, master], [], [])
         if master in ready:
@@ -72,30 +75,30 @@ def pump(conn, master):
             except OSError:  # EIO: the program's side of the PTY is closed
                 data = b""
             if not data:
-                return
+                return True
             conn.sendall(data)
         if conn in ready:
             data = conn.recv(65536)
             if not data:
-                return
+                return False
             os.write(master, data)
 
 
-def finish(pid):
-    """The program's exit status, after SIGHUP and then SIGKILL if it has
-    not ended by itself."""
-    for sig, grace in ((None, 0.5), (signal.SIGHUP, 1.0), (signal.SIGKILL, None)):
+def finish(pid, grace):
+    """The program's exit status: given `grace` seconds to end by itself,
+    then SIGHUP and a second, then SIGKILL."""
+    for sig, wait in ((None, grace), (signal.SIGHUP, 1.0), (signal.SIGKILL, None)):
         if sig is not None:
             try:
                 os.kill(pid, sig)
             except ProcessLookupError:
                 pass
-        deadline = None if grace is None else time.monotonic() + grace
+        deadline = None if wait is None else time.monotonic() + wait
         while True:
-            done, status = os.waitpid(pid, os.WNOHANG if deadline else 0)
+            done, status = os.waitpid(pid, 0 if deadline is None else os.WNOHANG)
             if done:
                 return os.waitstatus_to_exitcode(status)
-            if time.monotonic() > deadline:
+            if time.monotonic() >= deadline:
                 break
             time.sleep(0.02)
     return None

@@ -126,7 +126,7 @@ export async function open({wsPort, image = false, cols = 80, rows = 24} = {}) {
     // Resolves once the terminal has parsed everything it has received.
     settled: () => page.evaluate(() => window.xt.settled()),
     type: (text) => page.evaluate((t) => window.xt.type(t), text),
-    screenshot: (file) => page.locator('#terminal').screenshot({path: file}),
+    screenshot: (file) => page.locator('.xterm-screen').screenshot({path: file}),
     async close() {
       if (closed) return;
       closed = true;
