@@ -4,9 +4,13 @@
 Usage: door_link.py BBS_INTRO fast [SECONDS]
        door_link.py BBS_INTRO many COUNT [SECONDS]
 
-fast: one door for a caller that reads everything at once, in the 16 ANSI
-colours (a terminal that is not a CTerm) and as CTerm's 640 x 400 sixel
-image: frames a second and bytes a second as the caller received them.
+fast: one door for a caller of 80 x 25 that reads everything at once and
+answers each position report (CSI 6 n) as it reads it (always with its last
+cell: it says no NAWS, so the first is its size), as a terminal does once it has
+drawn what came before, so that the door paces its frames by the answers;
+in the 16 ANSI colours (a terminal that is not a CTerm) and as CTerm's
+640 x 400 sixel image: frames a second and bytes a second as the caller
+received them.
 
 many: COUNT doors at once, each caller reading 2000 bytes a second: each
 door's share of a core, its RSS and PSS and open descriptors, and how long
@@ -78,11 +82,16 @@ def fast(program, seconds):
         for name, answers in (("text, 16 ANSI colours", None), ("sixel, 640 x 400", (CTERM, CTERM_PIXELS))):
             door = Door(program, folder, 1)
             try:
-                asked = 0
+                asked = looked = 0
                 started = None
                 while started is None or time.monotonic() - started < seconds:
                     select.select([door.sock], [], [], 0.05)
                     door.take()
+                    # The reports asked for in what came since the last look.
+                    reports = door.raw.count(b"\x1b[6n", max(looked - 3, 0))
+                    looked = len(door.raw) - 3
+                    if reports:
+                        door.sock.sendall(b"\x1b[25;80R" * reports)
                     if answers and asked < 2 and door.raw.count(b"\x1b[c" if asked == 0 else b"\x1b[<0c"):
                         door.sock.sendall(answers[asked])
                         asked += 1

@@ -51,7 +51,10 @@ terminal::Description describe(const terminal::Answers& answers, const Caller& c
         return answers.positions > at && at < terminal::Answers::kKeptPositions ? answers.reported[at]
                                                                                  : terminal::Answers::Position{};
     };
-    const terminal::Answers::Position size = caller.asked_size ? reported(0) : terminal::Answers::Position{};
+    // A corner nearer than kMinAnsweredCols x kMinAnsweredRows is a cursor
+    // that did not move (a terminal that takes no CSI 999 ; 999 H), no size.
+    terminal::Answers::Position size = caller.asked_size ? reported(0) : terminal::Answers::Position{};
+    if (size.col < kMinAnsweredCols || size.row < kMinAnsweredRows) size = {};
     const int answered_cols = size.col, answered_rows = size.row;
     const std::pair<int, int> sizes[] = {{caller.pty_cols, caller.pty_rows},
                                          {caller.naws.columns, caller.naws.rows},

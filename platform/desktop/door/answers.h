@@ -74,6 +74,8 @@ std::string second_questions(const terminal::Answers& answers, bool ask_size, bo
 // The largest size believed of a caller, in cells each way.
 inline constexpr int kMaxCells = 1000;
 inline constexpr int kDefaultCols = 80, kDefaultRows = 25;
+// The smallest size believed of the cursor's far corner.
+inline constexpr int kMinAnsweredCols = 40, kMinAnsweredRows = 12;
 
 // What the door knows of its caller besides the terminal's answers; sizes
 // of 0 are not known.

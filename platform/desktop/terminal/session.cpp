@@ -137,8 +137,14 @@ bool Session::awaiting_answer() {
 }
 
 void Session::show(const std::uint8_t* screen, const std::uint32_t* colours) {
-    // Still taking in an earlier frame, or the terminal still drawing it.
-    if (!fresh_layout_ && (!pipe_.ready() || awaiting_answer())) return;
+    if (!fresh_layout_) {
+        if (!pipe_.ready()) return;  // still taking in an earlier frame
+        // The terminal still drawing it: its answer, come or on its way,
+        // counts now rather than at the next look for keys (a key read
+        // meanwhile stays typed; a terminal gone is found there too).
+        if (answers_owed()) wait(kAnswerLookMs, Until::keystroke, [this] { return !answers_owed(); });
+        if (awaiting_answer()) return;
+    }
     fresh_layout_ = false;
     frame_.clear();
     frames_.encode(screen, colours, frame_);

@@ -60,6 +60,10 @@ inline constexpr char kFrameEnds[] = "\x1b[?2026l";
 // 16-colour frame at 9600 bit/s through a board's buffers, and more.
 inline constexpr char kAskPosition[] = "\x1b[6n";
 inline constexpr int kAnswerWaitMs = 10000;
+// How long a frame waits for the last one's answer once the pipe has taken
+// it all: a terminal on a fast link answers within that, and the frame goes
+// at once rather than at the next frame's time.
+inline constexpr int kAnswerLookMs = 2;
 
 // Where a frame begun in `out` starts, and where its content does.
 struct FrameStart {

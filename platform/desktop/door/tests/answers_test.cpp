@@ -205,6 +205,12 @@ TEST(Describe, TheSizeIsThePtysNawsTheTerminalsOwnTheDropFilesElse80By25) {
         {"nothing said", caller(0, 0, 0, 0, 0, 0, false), 80, 25},
         {"sizes past belief are not taken", caller(5000, 30, 0, 28, 80, 1001, false), 80, 25},
     };
+    // A cursor that did not go to the far corner is no size.
+    terminal::Answers unmoved = answered;
+    unmoved.reported[0] = {1, 1};
+    const terminal::Description d = describe(unmoved, caller(0, 0, 0, 0, 0, 0, true));
+    EXPECT_EQ(d.cols, 80);
+    EXPECT_EQ(d.rows, 25);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const terminal::Description d = describe(answered, c.caller);

@@ -181,13 +181,18 @@ TEST(SessionLayout, ClearsToBlackInTheAreasColoursAndHalfBlocksStandIn) {
     const struct {
         Colours colours;
         const char* clear;
-    } cases[] = {{Colours::true_colour, "\x1b[0;48;2;0;0;0m\x1b[2J"},
-                 {Colours::palette_256, "\x1b[0;48;5;16m\x1b[2J"},
-                 {Colours::ansi_16, "\x1b[0;40m\x1b[2J"}};
+        bool cterm;
+    } cases[] = {{Colours::true_colour, "\x1b[0;48;2;0;0;0m\x1b[2J", false},
+                 {Colours::palette_256, "\x1b[0;48;5;16m\x1b[2J", false},
+                 {Colours::ansi_16, "\x1b[0;40m\x1b[2J", false},
+                 // CTerm hides the images drawn on a page cleared in a 24-bit colour.
+                 {Colours::true_colour, "\x1b[0;40m\x1b[2J", true}};
     const Picture picture;
     for (const auto& c : cases) {
         Frames frames;
-        frames.lay_out(kTextMode, text_area(c.colours));
+        Area area = text_area(c.colours);
+        area.sixel.from_page_corner = c.cterm;
+        frames.lay_out(kTextMode, area);
         std::string out;
         frames.encode(picture.pixels.data(), picture.colours, out);
         EXPECT_EQ(out.rfind(std::string(kFrameBegins) + c.clear, 0), 0u) << c.clear;
@@ -234,6 +239,43 @@ TEST(SessionFrames, SkippedWhileThePipeIsFullAndAlwaysSentAfterALayout) {
     const std::string cut_short = std::string("\x1b\\") + kFrameEnds;
     EXPECT_EQ(g_terminal.unsent.rfind(cut_short + kFrameBegins + "\x1b[0;40m\x1b[2J", 0), 0u)
         << "the held frame dropped, and the new layout's first frame sent";
+}
+
+// Paced by the terminal's answers, each frame ends with a position report's
+// question and the next goes only once it is answered; the answers still
+// owed at the end are read, up to a keystroke.
+TEST(SessionFrames, PacedByTheTerminalsAnswers) {
+    g_terminal = Scripted{};
+    Session session(kScripted, Reading{4096, true, nullptr});
+    session.start(Screen{});
+    session.pace_by_answers(true);
+    Picture picture;
+    session.lay_out(kTextMode, text_area(Colours::ansi_16));
+    session.show(picture.pixels.data(), picture.colours);
+    EXPECT_TRUE(g_terminal.shown.ends_with(std::string(kFrameEnds) + kAskPosition));
+    EXPECT_TRUE(session.answers_owed());
+
+    const std::size_t first = g_terminal.shown.size();
+    picture.pixels.assign(picture.pixels.size(), 0);
+    session.show(picture.pixels.data(), picture.colours);
+    EXPECT_EQ(g_terminal.shown.size(), first) << "a frame before the last one's answer is skipped";
+
+    g_terminal.input = "\x1b[25;80R";
+    session.show(picture.pixels.data(), picture.colours);
+    EXPECT_GT(g_terminal.shown.size(), first) << "the answer came: the frame goes";
+    EXPECT_TRUE(g_terminal.shown.ends_with(kAskPosition));
+    EXPECT_EQ(session.typed(), "") << "an answer is no key";
+
+    // At the end: the owed answer is read; a keystroke before it stops that.
+    g_terminal.input += "\x1b[25;80R";
+    EXPECT_TRUE(session.take_owed_answers(50));
+    EXPECT_FALSE(session.answers_owed());
+    picture.pixels.assign(picture.pixels.size(), 255);
+    session.show(picture.pixels.data(), picture.colours);
+    g_terminal.input += "q\x1b[25;80R";
+    EXPECT_TRUE(session.take_owed_answers(50));
+    EXPECT_EQ(session.typed(), "q");
+    EXPECT_TRUE(session.answers_owed());
 }
 
 TEST(SessionInput, ALookIsBoundedAndEndsAtAKeystroke) {
