@@ -11,9 +11,10 @@ and output on /dev/null.
 """
 
 import os
-import socket
 import sys
 from pathlib import Path
+
+from one_caller import accept_one
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "platform" / "desktop" / "door" / "tests"))
 import caller  # noqa: E402
@@ -25,12 +26,7 @@ def main():
         sys.exit(__doc__)
     drop, command = args[0], args[2:]
 
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    print(listener.getsockname()[1], flush=True)
-    conn, _ = listener.accept()
-    listener.close()
+    conn = accept_one()
 
     fd = conn.detach()
     os.set_inheritable(fd, True)

@@ -18,11 +18,12 @@ import os
 import pty
 import select
 import signal
-import socket
 import struct
 import sys
 import termios
 import time
+
+from one_caller import accept_one
 
 
 def main():
@@ -35,12 +36,7 @@ def main():
     if not command:
         parser.error("no command")
 
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    print(listener.getsockname()[1], flush=True)
-    conn, _ = listener.accept()
-    listener.close()
+    conn = accept_one()
 
     pid, master = pty.fork()
     if pid == 0:

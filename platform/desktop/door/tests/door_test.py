@@ -848,7 +848,7 @@ class WebCaller(unittest.TestCase):
         self.addCleanup(c.close)
         term, vt100 = ftelnet.FTelnet(), ftelnet.FTelnet(wraps_at_once=False)
         c.sock.sendall(term.start())
-        frames, wrong = 0, []
+        frames, wrong, texts = 0, [], []
         last = time.monotonic()
 
         def step():
@@ -875,6 +875,7 @@ class WebCaller(unittest.TestCase):
             if b"R" in replies:  # it has drawn a frame and answered for it
                 frames += 1
                 wrong.append(sum(a != b for ra, rb in zip(term.screen, vt100.screen) for a, b in zip(ra, rb)))
+                texts.append("\n".join("".join(ch for ch, _, _ in row) for row in term.screen))
             return open_
 
         started = time.monotonic()
@@ -883,8 +884,7 @@ class WebCaller(unittest.TestCase):
         self.assertGreaterEqual(frames, 4, "frames drawn in 8 s")
         self.assertEqual(term.scrolls, 0, "the page scrolled")
         self.assertEqual(wrong, [0] * len(wrong), "cells of a frame where fTelnet draws them elsewhere")
-        text = "\n".join("".join(ch for ch, _, _ in row) for row in term.screen)
-        self.assertTrue(caller.BOARD_SYSOP in text or "WORLD HQ" in text, text)
+        self.assertTrue(any(caller.BOARD_SYSOP in t for t in texts), "page 1 was never drawn whole")
 
         c.sock.sendall(b"x")
         typed = time.monotonic()
