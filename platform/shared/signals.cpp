@@ -142,7 +142,7 @@ void install(const Setup& setup) {
                 break;
             case Kind::ending:
             case Kind::crash:
-                if (e.number == SIGPIPE && setup.pipe_errors) {
+                if ((e.number == SIGPIPE && setup.pipe_errors) || (e.number == SIGXFSZ && setup.size_limit_errors)) {
                     set_handler(e.number, SIG_IGN, 0);
                 } else if (restoring) {
                     set_ending(e.number);

@@ -16,6 +16,9 @@
 //   SIGPIPE      with `pipe_errors`: ignored, so that a write to a closed
 //                pipe fails with EPIPE and the program can say so; else an
 //                ending signal like the others
+//   SIGXFSZ      with `size_limit_errors`: ignored, so that a write past
+//                the file-size limit (ulimit -f) fails with EFBIG, as a full
+//                disk's does, and the program can say so and clean up
 //   ending       with a `restore` function, every signal whose default
 //                action ends the process (the requests too, unless noted,
 //                and the real-time signals): restore() gives the device
@@ -43,6 +46,7 @@ struct Setup {
     bool job_control = false;
     int exit_on_request = -1;  // 0 to 255: requests end the process at once with it
     bool pipe_errors = false;  // SIGPIPE ignored: writes to a closed pipe fail with EPIPE
+    bool size_limit_errors = false;  // SIGXFSZ ignored: writes past the size limit fail with EFBIG
 };
 
 // Sets the handlers `setup` asks for; once per program until uninstall().

@@ -16,6 +16,7 @@
 #include "platform/shared/board_file.h"
 #include "platform/shared/plain_text.h"
 #include "platform/shared/options.h"
+#include "platform/shared/signals.h"
 #include "text/pages.h"
 #include "tools/board/com_image.h"
 #include "tools/capture/files.h"
@@ -60,17 +61,29 @@ board_file::Board read_board(const std::string& path) {
     return board;
 }
 
-// Writes the whole file or nothing: fail() ends the process past every
-// destructor, so the temporary file is removed before it is called.
+// Writes the whole file or nothing (tools/capture/files.h): fail() ends the
+// process past every destructor, so the temporary file is removed, or the
+// old file put back, before it is called. An interrupt at any moment leaves
+// the file as it was.
 void write_whole(const std::string& path, const void* bytes, std::size_t size) {
     capture::PendingFile file;
+    capture::Placement placement;
     std::string error;
     if (!file.open(path, error)) fail(1, error);
     std::fwrite(bytes, 1, size, file.stream());
-    if (!file.commit(error)) {
+    capture::PendingFile* files[] = {&file};
+    const bool written = signals::requested() == 0 && file.close(error) && placement.put(files, error);
+    if (signals::requested() != 0) {
+        placement.undo();
+        file.discard();
+        std::fputs("bbs-intro-board: interrupted; nothing written\n", stderr);
+        std::exit(128 + signals::requested());
+    }
+    if (!written) {
         file.discard();
         fail(1, error);
     }
+    placement.keep();
 }
 
 // Whether `a` and `b` name one file (through links too).
@@ -118,7 +131,7 @@ int command_check(const std::string& path) {
     std::vector<board_file::Problem> problems;
     const bool fits = board_file::read_file(path, board, problems);
     for (const board_file::Problem& p : problems) {
-        if (p.field < 0) std::fprintf(stderr, "bbs-intro-board: %s\n", p.line.c_str());
+        if (p.field < 0) std::fprintf(stderr, "bbs-intro-board: %s\n", plain_text::of(p.line).c_str());
     }
     if (!fits && std::any_of(problems.begin(), problems.end(), [](const auto& p) { return p.field < 0; })) {
         return 2;
@@ -128,7 +141,7 @@ int command_check(const std::string& path) {
         const intro::BoardField& field = intro::kBoardFields[f];
         const auto problem = std::find_if(problems.begin(), problems.end(), [&](const auto& p) { return p.field == f; });
         if (problem != problems.end()) {
-            std::printf("  %-17s does not fit: %s\n", field.key, problem->line.c_str());
+            std::printf("  %-17s does not fit: %s\n", field.key, plain_text::of(problem->line).c_str());
             continue;
         }
         const board_file::Entry& e = board.fields[f];
@@ -141,7 +154,7 @@ int command_check(const std::string& path) {
                     e.given ? "" : "  (left out: the program's own)");
     }
     if (!fits) {
-        std::fprintf(stderr, "bbs-intro-board: %s\n", problems.front().line.c_str());
+        std::fprintf(stderr, "bbs-intro-board: %s\n", plain_text::of(problems.front().line).c_str());
         return 2;
     }
     board_file::apply(board);
@@ -213,6 +226,9 @@ int command_com(const std::string& path, const std::string& out_path, std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupt is taken where the file is put in place; a write past the
+    // file-size limit fails as a full disk's does.
+    signals::install({.note_requests = true, .size_limit_errors = true});
     std::vector<std::string> args;
     std::string template_path;
     bool template_given = false;

@@ -32,6 +32,7 @@
 #include "driver/intro.h"
 #include "platform/desktop/terminal/text_picture.h"
 #include "text/board_fields.h"
+#include "platform/shared/plain_text.h"
 #include "text/pages.h"
 #include "tools/capture/files.h"
 #include "tools/capture/sink.h"
@@ -130,13 +131,19 @@ public:
         return write_out() && file_.close(error_);
     }
 
-    bool commit() override { return file_.commit(error_); }
-    void abandon() override { file_.withdraw(); }
+    bool commit() override {
+        PendingFile* files[] = {&file_};
+        return placement_.put(files, error_);
+    }
+    void abandon() override {
+        placement_.undo();
+        file_.discard();
+    }
 
 private:
     bool write_out() {
         if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_.stream()) != out_.size()) {
-            error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+            error_ = "cannot write " + plain_text::of(path_) + ": " + std::strerror(errno);
             return false;
         }
         size_ += out_.size();
@@ -146,6 +153,7 @@ private:
 
     std::string path_;
     PendingFile file_;
+    Placement placement_;
     std::uint32_t rgb_[256] = {};
     terminal::Layout layout_;
     std::vector<terminal::TextCell> next_, shown_;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/shared/plain_text.h"
 #include "tools/capture/files.h"
 #include "tools/capture/sink.h"
 
@@ -126,11 +127,15 @@ public:
         return file_.close(error_);
     }
 
-    bool commit() override { return file_.commit(error_); }
+    bool commit() override {
+        PendingFile* files[] = {&file_};
+        return placement_.put(files, error_);
+    }
 
     void abandon() override {
         close_gif();
-        file_.withdraw();
+        placement_.undo();
+        file_.discard();
     }
 
 private:
@@ -143,13 +148,14 @@ private:
         // A failed write shows first as the stream's error: say that.
         const int saved = errno;
         const char* reason = std::ferror(file_.stream()) != 0 ? std::strerror(saved) : GifErrorString(code);
-        error_ = "cannot write " + path_ + ": " + (reason != nullptr ? reason : "GIF encoding failed");
+        error_ = "cannot write " + plain_text::of(path_) + ": " + (reason != nullptr ? reason : "GIF encoding failed");
         return false;
     }
 
     std::string path_;
     bool every_frame_;
     PendingFile file_;
+    Placement placement_;
     GifFileType* gif_ = nullptr;
     std::uint32_t seen_ = 0;    // frames given
     std::uint32_t frames_ = 0;  // frames stored

@@ -65,8 +65,11 @@ constexpr const char* kUsage =
     "Each option may be given once; a value follows its option after a space\n"
     "or '=' (--frames 64, --frames=64).\n"
     "\n"
-    "Files appear only when they are complete: on any error or interrupt\n"
-    "nothing is left behind. On a terminal, standard error shows the progress.\n"
+    "Files appear only when they are complete: on any error or interrupt the\n"
+    "files that were there stay as they were and nothing else is left. A link\n"
+    "at OUTPUT is followed only when it is the invoker's own; a file the invoker\n"
+    "may not write is not replaced. On a terminal, standard error shows the\n"
+    "progress.\n"
     "Exit status: 0 on success, 1 when writing fails (a closed standard output\n"
     "too), 2 for bad arguments, 128 + the signal when interrupted.\n";
 
@@ -152,7 +155,7 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
 int main(int argc, char** argv) {
     // SIGPIPE ignored from the start: a reader that goes away is a failed
     // write, said in one line, for --help too.
-    signals::install({.note_requests = true, .pipe_errors = true});
+    signals::install({.note_requests = true, .pipe_errors = true, .size_limit_errors = true});
     unsigned long frames = 0;
     unsigned long loops = 0;
     unsigned long first = 1;
@@ -200,7 +203,7 @@ int main(int argc, char** argv) {
             if (value == nullptr || *value == 0) usage_error("--board needs a board file");
             std::string error;
             if (!board_file::load(value, error)) {
-                std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", error.c_str());
+                std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", plain_text::of(error).c_str());
                 return 2;
             }
         } else if (arg == "--every-frame") {
@@ -256,7 +259,7 @@ int main(int argc, char** argv) {
 
     // An interrupt wins whenever it comes: after the last frame, while the
     // rest is written (a video's end can take a second), or while the files
-    // are put in place, which are then removed again.
+    // are put in place, and then the old files are put back.
     const auto interrupted = [] { return signals::requested() != 0; };
     const bool written = !capture.failed && !interrupted() && sink->finish() && !interrupted() && sink->commit();
     if (interrupted()) {

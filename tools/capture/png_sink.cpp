@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/shared/plain_text.h"
 #include "tools/capture/files.h"
 #include "tools/capture/sink.h"
 
@@ -85,7 +86,7 @@ public:
         if (!file.open(name, error_)) return false;
         const std::string failure = write_png(file.stream(), palette_, screen);
         if (!failure.empty()) {
-            error_ = "cannot write " + name + ": " + failure;
+            error_ = "cannot write " + plain_text::of(name) + ": " + failure;
             return false;
         }
         return file.close(error_);
@@ -94,14 +95,13 @@ public:
     bool finish() override { return true; }  // each file is closed once written
 
     bool commit() override {
-        for (auto& file : files_) {
-            if (!file->commit(error_)) return false;
-        }
-        return true;
+        std::vector<PendingFile*> files;
+        for (auto& file : files_) files.push_back(file.get());
+        return placement_.put(files, error_);
     }
 
     void abandon() override {
-        for (auto& file : files_) file->withdraw();
+        placement_.undo();
         files_.clear();
     }
 
@@ -111,6 +111,7 @@ private:
     bool numbered_ = false;
     std::uint32_t count_ = 0;
     std::vector<std::unique_ptr<PendingFile>> files_;
+    Placement placement_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/shared/plain_text.h"
 #include "tools/capture/files.h"
 #include "tools/capture/sink.h"
 
@@ -14,16 +15,23 @@ public:
     bool begin(const std::uint8_t*, std::uint32_t) override { return file_.open(path_, error_); }
     bool frame(const std::uint8_t* screen) override {
         if (std::fwrite(screen, 1, kPixels, file_.stream()) == kPixels) return true;
-        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+        error_ = "cannot write " + plain_text::of(path_) + ": " + std::strerror(errno);
         return false;
     }
     bool finish() override { return file_.close(error_); }
-    bool commit() override { return file_.commit(error_); }
-    void abandon() override { file_.withdraw(); }
+    bool commit() override {
+        PendingFile* files[] = {&file_};
+        return placement_.put(files, error_);
+    }
+    void abandon() override {
+        placement_.undo();
+        file_.discard();
+    }
 
 private:
     std::string path_;
     PendingFile file_;
+    Placement placement_;
 };
 
 }  // namespace

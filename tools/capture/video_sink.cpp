@@ -78,10 +78,10 @@ public:
         std::string url = "pipe:1";
         if (!to_stdout_) {
             // The file is made under its temporary name, then handed to
-            // libavformat, which opens it again by name (MP4's fast start
-            // reads it back to move the index to the front).
-            if (!file_.open(path_, error_) || !file_.close(error_)) return false;
-            url = file_.temp_path();
+            // libavformat, which opens it again by a name of that very file
+            // (MP4's fast start reads it back to move the index to the front).
+            if (!file_.open(path_, error_)) return false;
+            url = file_.reopen_name();
         }
         if (avformat_alloc_output_context2(&muxer_, nullptr, format_.muxer, url.c_str()) < 0) {
             return fail("this FFmpeg cannot write " + std::string(format_.muxer));
@@ -161,14 +161,18 @@ public:
         const int closed = avio_closep(&muxer_->pb);
         if (closed < 0) return fail(closed);
         release();
-        return true;
+        return to_stdout_ || file_.close(error_);
     }
 
-    bool commit() override { return to_stdout_ || file_.commit(error_); }
+    bool commit() override {
+        PendingFile* files[] = {&file_};
+        return to_stdout_ || placement_.put(files, error_);
+    }
 
     void abandon() override {
         release();
-        file_.withdraw();
+        placement_.undo();
+        file_.discard();
     }
 
 private:
@@ -270,6 +274,7 @@ private:
     int width_, height_;
     bool to_stdout_;
     PendingFile file_;
+    Placement placement_;
     std::uint8_t rgb_colours_[256 * 3] = {};
     std::vector<std::uint8_t> rgb_;
     AVFormatContext* muxer_ = nullptr;
