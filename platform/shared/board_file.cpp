@@ -67,7 +67,7 @@ bool take_entry(int f, std::string_view value, Entry& entry, std::string& what) 
         }
         const std::uint8_t code = cp437::from_unicode(c);
         if (code == 0) {
-            what = "'" + std::string(value.substr(i - n, n)) + "' (" + plain_text::code_point(c) +
+            what = "'" + plain_text::of(value.substr(i - n, n)) + "' (" + plain_text::code_point(c) +
                    ") is not in code page 437; letters, digits, punctuation and the code page's accented "
                    "letters and symbols fit";
             return false;
