@@ -53,7 +53,7 @@ constexpr int kMinCols = 40;
 constexpr int kMinRows = 12;
 constexpr int kKeyWaitMs = ReplyReader::kKeyRestMs;  // the rest of an escape sequence arrives at once
 constexpr int kDetectMs = 500;  // how long a terminal may take to answer, over ssh too
-// At the end, an answer that had begun is read to its end for at most this long.
+// At the end, an answer that had begun, or one still owed, is read to its end for at most this long.
 constexpr int kDrainMs = 300;
 // The most bytes read at one look at the keyboard, so that a flood of
 // answers holds up no frame for long.
@@ -82,6 +82,7 @@ bool g_mode_by_size = false;
 std::string g_leave_text, g_leave_mode;
 std::string g_enter;  // what take_over() writes
 volatile std::sig_atomic_t g_mode_chosen;
+bool g_asked_attributes = false, g_asked_sixel_scrolling = false;
 // Everything the terminal sends goes through it; a key's bytes come together.
 Session g_session(tty::pipe, Reading{kMaxReadBytes, true, nullptr});
 
@@ -148,6 +149,7 @@ void lay_out() {
 // kDetectMs; keys typed meanwhile are kept as typed input. Answers that come
 // later are dropped as they arrive.
 Answers detect() {
+    g_asked_attributes = true;
     g_session.ask(kQueries, kDetectMs, Session::Until::attributes, [] { return g_session.answers().attributes; });
     return g_session.answers();
 }
@@ -179,6 +181,7 @@ Graphics choose_mode(const desktop::Settings& settings) {
 // A CTerm's sixel scrolling as it is before the intro turns it off, so that
 // leaving puts it back; for at most kDetectMs, the answer ending the wait.
 int ask_sixel_scrolling() {
+    g_asked_sixel_scrolling = true;
     g_session.ask(kAskSixelScrolling, kDetectMs, Session::Until::answer_end,
                   [] { return g_session.answers().sixel_scrolling != 0; });
     return g_session.answers().sixel_scrolling;
@@ -219,6 +222,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
 
     tty::open(STDOUT_FILENO);
     g_session.start(kAlternate);
+    g_asked_attributes = g_asked_sixel_scrolling = false;
     g_enter.clear();
     enter_screen(kAlternate, g_enter);
     g_mode_chosen = 0;
@@ -287,12 +291,24 @@ void read_key() {
     g_session.take_typed_key();
 }
 
+// The answers the terminal still owes: the attributes, which close the
+// detection, and a CTerm's sixel scrolling, where they were asked and have
+// not come.
+bool answers_owed() {
+    const Answers& a = g_session.answers();
+    return (g_asked_attributes && !a.attributes) || (g_asked_sixel_scrolling && a.sixel_scrolling == 0);
+}
+
 void close() {
     g_open = 0;
-    // The rest of an answer that had begun is read and dropped, so that none
-    // of it is left for the shell.
-    g_session.wait(kDrainMs, Session::Until::answer_end,
-                   [] { return !g_active || g_session.pending() != ReplyReader::Pending::answer; });
+    // The rest of an answer that had begun, and an answer still owed, are
+    // read and dropped, so that none of it is left for the shell; for at
+    // most kDrainMs, and up to a keystroke, which stays typed.
+    const std::size_t typed = g_session.typed().size();
+    g_session.wait(kDrainMs, Session::Until::keystroke, [typed] {
+        return !g_active || g_session.typed().size() > typed ||
+               (!answers_owed() && g_session.pending() != ReplyReader::Pending::answer);
+    });
     restore();
     tty::close();
     signals::uninstall();

@@ -286,6 +286,32 @@ class Detection(unittest.TestCase):
                 finally:
                     term.close()
 
+    def test_an_answer_split_around_the_ending_key_is_read_to_its_end(self):
+        # A CTerm's sixel scrolling comes late, after the wait for it: its
+        # first part with the key that ends the intro, the rest 0.1 s after.
+        # None of it is left for the shell.
+        model = cterm.CTerm(reports_modes=False)
+        term = FakeTerminal(cols=80, rows=25)
+        fed = 0
+
+        def converse(output):
+            nonlocal fed
+            if len(output) > fed:
+                replies = model.feed(output[fed:])
+                fed = len(output)
+                if replies:
+                    term.type(replies)
+            return model.images >= 2
+
+        try:
+            term.read_until(converse)
+            term.type(b"q\x1b[?80;")
+            time.sleep(0.1)
+            term.type(b"2$y")
+            self.assertEqual(term.finish(), (1, b""))
+        finally:
+            term.close()
+
     def test_kitty_images_are_deleted_before_the_screen_is_given_back(self):
         output, _ = self.play(b"\x1b_Gi=31;OK\x1b\\\x1b[?62c", "kitty", (640, 408))
         tail = output[output.rfind(b"\x1b[?2026l\x1b[0m"):]
