@@ -48,8 +48,23 @@ bool parse_rate(const char* text, Pacing& pacing) {
         if (end == fraction) return false;
     }
     if (*end != 0) return false;
+    // The range by the digits as written, not by strtod's nearest double,
+    // which takes 1000.000...01 for 1000 and 0.999...9 for 1: the whole
+    // part (past the range once it has too many digits) and whether the
+    // fraction is more than zero.
+    static_assert(kMinRate == static_cast<long>(kMinRate) && kMaxRate == static_cast<long>(kMaxRate));
+    long whole = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9'; ++c) whole = std::min(whole * 10 + (*c - '0'), 10 * static_cast<long>(kMaxRate));
+    bool fraction = false;
+    if (*c == '.') {
+        for (++c; *c != 0; ++c) fraction = fraction || *c != '0';
+    }
+    if (whole < static_cast<long>(kMinRate) || whole > static_cast<long>(kMaxRate) ||
+        (whole == static_cast<long>(kMaxRate) && fraction)) {
+        return false;
+    }
     const double rate = std::strtod(text, nullptr);  // the C locale's '.': no setlocale() here
-    if (!(rate >= kMinRate && rate <= kMaxRate)) return false;
     pacing = Pacing{false, rate};
     return true;
 }

@@ -15,6 +15,7 @@
 #include <commdlg.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -329,14 +330,14 @@ int run_settings(HWND owner) {
 // A window's number, decimal as Windows writes it; false for anything else.
 bool window_number(const std::string& text, HWND& window) {
     if (text.empty() || text.size() > 20) return false;
-    unsigned long long value = 0;
+    std::uintptr_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
-        const unsigned long long next = value * 10 + static_cast<unsigned>(c - '0');
-        if (next < value) return false;
-        value = next;
+        const auto digit = static_cast<std::uintptr_t>(c - '0');
+        if (value > (UINTPTR_MAX - digit) / 10) return false;  // past any window's number
+        value = value * 10 + digit;
     }
-    window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
+    window = reinterpret_cast<HWND>(value);
     return value != 0;
 }
 

@@ -304,11 +304,12 @@ class ScrTest(WineTest):
 
     def test_unknown_arguments_are_refused_in_one_line(self):
         for args in (["/x"], ["/p"], ["/p", "abc"], ["/p:0"], ["/p", "99999"], ["/s", "extra"], ["/sx"],
-                     ["/c:12ab"]):
+                     ["/c:12ab"], ["/p", "30000000000000000000"]):
             with self.subTest(args=args):
                 status, _, err = self.wine.run(self.scr, *args)
                 self.assertEqual(status, 2, err)
                 self.assertRegex(err, r"\Abbs-intro\.scr: [^\n]+\n\Z")
+                self.assertNotIn("11553255926290448384", err, "a number past 64 bits taken for another")
 
 
 def main():

@@ -250,7 +250,10 @@ class CommandLineTest(unittest.TestCase):
             (["--window-id=0x2a00007"], "cannot open the X display"),
             # A rate is plain decimal digits with an optional fraction.
             *[(["--rate", rate], "--rate takes frames a second (1 to 1000) or 'display', not '%s'" % rate)
-              for rate in ("0x10", "1e3", " 5", "5 ", "+5", "-5", "5.", ".5e1", "Infinity", "NaN", "")],
+              for rate in ("0x10", "1e3", " 5", "5 ", "+5", "-5", "5.", ".5e1", "Infinity", "NaN", "",
+                           # Past the range by digits that a double rounds away.
+                           "1000.00000000000000000000000001", "0.99999999999999999999999999", "00001000.5")],
+            (["--rate", "1000.000"], no_window), (["--rate", "0001"], no_window),
             (["--rate="], "--rate takes frames a second (1 to 1000) or 'display', not ''"),
             (["--terminal-graphics", "bogus"],
              "unknown terminal graphics 'bogus': use auto, kitty, sixel, blocks or text"),
