@@ -82,7 +82,7 @@ bool g_mode_by_size = false;
 std::string g_leave_text, g_leave_mode;
 std::string g_enter;  // what take_over() writes
 volatile std::sig_atomic_t g_mode_chosen;
-bool g_asked_attributes = false, g_asked_sixel_scrolling = false;
+bool g_asked_sixel_scrolling = false;
 // Everything the terminal sends goes through it; a key's bytes come together.
 Session g_session(tty::pipe, Reading{kMaxReadBytes, true, nullptr});
 
@@ -149,7 +149,6 @@ void lay_out() {
 // kDetectMs; keys typed meanwhile are kept as typed input. Answers that come
 // later are dropped as they arrive.
 Answers detect() {
-    g_asked_attributes = true;
     g_session.ask(kQueries, kDetectMs, Session::Until::attributes, [] { return g_session.answers().attributes; });
     return g_session.answers();
 }
@@ -222,7 +221,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
 
     tty::open(STDOUT_FILENO);
     g_session.start(kAlternate);
-    g_asked_attributes = g_asked_sixel_scrolling = false;
+    g_asked_sixel_scrolling = false;
     g_enter.clear();
     enter_screen(kAlternate, g_enter);
     g_mode_chosen = 0;
@@ -291,17 +290,17 @@ void read_key() {
     g_session.take_typed_key();
 }
 
-// The answers the terminal still owes: the attributes, which close the
-// detection, and a CTerm's sixel scrolling, where they were asked and have
-// not come.
+// The answer the terminal still owes: a CTerm's sixel scrolling, asked of a
+// terminal that has answered before and not come yet. (A terminal that did
+// not answer the attributes is taken to answer nothing: the keys typed after
+// the last one stay for the shell.)
 bool answers_owed() {
-    const Answers& a = g_session.answers();
-    return (g_asked_attributes && !a.attributes) || (g_asked_sixel_scrolling && a.sixel_scrolling == 0);
+    return g_asked_sixel_scrolling && g_session.answers().sixel_scrolling == 0;
 }
 
 void close() {
     g_open = 0;
-    // The rest of an answer that had begun, and an answer still owed, are
+    // The rest of an answer that had begun, and the answer still owed, are
     // read and dropped, so that none of it is left for the shell; for at
     // most kDrainMs, and up to a keystroke, which stays typed.
     const std::size_t typed = g_session.typed().size();
