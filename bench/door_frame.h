@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/intro.h"
-#include "platform/desktop/door/answers.h"
+#include "platform/door/answers.h"
 #include "platform/shared/memory_pc.h"
 
 namespace door_frame {

@@ -29,7 +29,7 @@ import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "platform/desktop/door/tests"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "platform/door/tests"))
 import caller  # noqa: E402
 
 FRAME_ENDS = caller.FRAME_ENDS

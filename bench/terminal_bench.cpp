@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "driver/intro.h"
-#include "platform/desktop/terminal/kitty.h"
-#include "platform/desktop/terminal/output.h"
-#include "platform/desktop/terminal/picture.h"
-#include "platform/desktop/terminal/sixel.h"
-#include "platform/desktop/terminal/text_picture.h"
+#include "terminal/kitty.h"
+#include "terminal/output.h"
+#include "terminal/picture.h"
+#include "terminal/sixel.h"
+#include "terminal/text_picture.h"
 #include "platform/shared/memory_pc.h"
 #include "text/pages.h"
 

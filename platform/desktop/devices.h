@@ -35,8 +35,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/desktop/terminal/capabilities.h"
-#include "platform/desktop/terminal/detect.h"
+#include "terminal/capabilities.h"
+#include "terminal/detect.h"
 
 namespace terminal {
 struct Mode;  // modes.h

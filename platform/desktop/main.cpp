@@ -11,7 +11,7 @@
 #include "driver/intro.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/host.h"
-#include "platform/desktop/terminal/modes.h"
+#include "terminal/modes.h"
 #include "platform/shared/board_file.h"
 #include "platform/shared/plain_text.h"
 #include "platform/shared/frame_clock.h"

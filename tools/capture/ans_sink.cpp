@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "driver/intro.h"
-#include "platform/desktop/terminal/text_picture.h"
+#include "terminal/text_picture.h"
 #include "text/board_fields.h"
 #include "platform/shared/plain_text.h"
 #include "text/pages.h"

@@ -36,13 +36,13 @@
 #include <string>
 
 #include "platform/desktop/devices.h"
-#include "platform/desktop/terminal/capabilities.h"
-#include "platform/desktop/terminal/description.h"
-#include "platform/desktop/terminal/detect.h"
-#include "platform/desktop/terminal/keys.h"
-#include "platform/desktop/terminal/modes.h"
-#include "platform/desktop/terminal/session.h"
-#include "platform/desktop/terminal/sixel.h"
+#include "terminal/capabilities.h"
+#include "terminal/description.h"
+#include "terminal/detect.h"
+#include "terminal/keys.h"
+#include "terminal/modes.h"
+#include "terminal/session.h"
+#include "terminal/sixel.h"
 #include "platform/desktop/terminal/tty.h"
 #include "platform/shared/signals.h"
 

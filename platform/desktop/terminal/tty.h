@@ -13,7 +13,7 @@
 // async-signal-safe) puts its flags back.
 #pragma once
 
-#include "platform/desktop/terminal/pipe.h"
+#include "terminal/pipe.h"
 
 namespace terminal::tty {
 

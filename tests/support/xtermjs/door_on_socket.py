@@ -16,7 +16,7 @@ from pathlib import Path
 
 from one_caller import accept_one
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "platform" / "desktop" / "door" / "tests"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "platform" / "door" / "tests"))
 import caller  # noqa: E402
 
 
