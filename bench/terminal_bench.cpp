@@ -17,7 +17,7 @@
 
 #include "driver/intro.h"
 #include "terminal/kitty.h"
-#include "terminal/output.h"
+#include "terminal/printer.h"
 #include "terminal/picture.h"
 #include "terminal/sixel.h"
 #include "terminal/text_picture.h"
@@ -63,7 +63,7 @@ struct Encoder {
 Encoder text_encoder(int cols, int rows, Colours depth) {
     struct State {
         Layout layout;
-        std::vector<TextCell> next, shown;
+        std::vector<Cell> next, shown;
     };
     auto s = std::make_shared<State>();
     s->layout = fit_picture(cols, rows);
@@ -71,9 +71,9 @@ Encoder text_encoder(int cols, int rows, Colours depth) {
     s->next.resize(cells);
     return {[s, depth](const Frame& f, const std::uint32_t* colours, std::string& out) {
                 make_text_cells(f.screen.data(), colours, intro::text_page(f.page), s->layout, depth, s->next.data());
-                compose_text_changes(s->layout, depth, Charset::utf8, s->next.data(), s->shown.data(), out);
+                print_changes(s->layout, depth, Charset::utf8, s->next.data(), s->shown.data(), out);
             },
-            [s, cells] { s->shown.assign(cells, TextCell{0, kNotShown, kNotShown}); }};
+            [s, cells] { s->shown.assign(cells, Cell{0, kNotShown, kNotShown}); }};
 }
 
 Encoder blocks_encoder(int cols, int rows, Colours depth) {
@@ -81,29 +81,19 @@ Encoder blocks_encoder(int cols, int rows, Colours depth) {
         Layout layout;
         std::vector<std::uint32_t> pixels;
         std::vector<Cell> next, shown;
-        std::vector<TextCell> next_text, shown_text;
     };
     auto s = std::make_shared<State>();
     s->layout = fit_picture(cols, rows);
     const auto cells = static_cast<std::size_t>(s->layout.width * s->layout.height);
     s->pixels.resize(2 * cells);
     s->next.resize(cells);
-    s->next_text.resize(cells);
     return {[s, depth](const Frame& f, const std::uint32_t* colours, std::string& out) {
                 const Layout& l = s->layout;
                 reduce_picture(f.screen.data(), colours, l.width, 2 * l.height, s->pixels.data());
-                if (depth == Colours::ansi_16) {
-                    make_block_cells(s->pixels.data(), l, depth, s->next_text.data());
-                    compose_text_changes(l, depth, Charset::utf8, s->next_text.data(), s->shown_text.data(), out);
-                } else {
-                    make_cells(s->pixels.data(), l, depth, s->next.data());
-                    compose_changes(l, depth, s->next.data(), s->shown.data(), out);
-                }
+                make_block_cells(s->pixels.data(), l, depth, s->next.data());
+                print_changes(l, depth, Charset::utf8, s->next.data(), s->shown.data(), out);
             },
-            [s, cells] {
-                s->shown.assign(cells, Cell{kNotShown, kNotShown});
-                s->shown_text.assign(cells, TextCell{0, kNotShown, kNotShown});
-            }};
+            [s, cells] { s->shown.assign(cells, Cell{0, kNotShown, kNotShown}); }};
 }
 
 Encoder sixel_encoder(int scale) {

@@ -34,7 +34,7 @@
 #include <string>
 
 #include "terminal/detect.h"
-#include "terminal/output.h"
+#include "terminal/printer.h"
 
 namespace terminal {
 

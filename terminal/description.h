@@ -14,7 +14,7 @@
 
 #include "terminal/detect.h"
 #include "terminal/modes.h"
-#include "terminal/output.h"
+#include "terminal/printer.h"
 #include "terminal/sixel.h"
 #include "terminal/text_picture.h"
 

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "terminal/detect.h"
-#include "terminal/output.h"
+#include "terminal/printer.h"
 #include "terminal/sixel.h"
 #include "terminal/text_picture.h"
 

@@ -15,8 +15,8 @@ Layout g_layout;
 Colours g_colours = Colours::palette_256;
 Charset g_charset = Charset::utf8;
 Palette16 g_palette = Palette16::vga;
-std::vector<TextCell> g_next;
-std::vector<TextCell> g_shown;
+std::vector<Cell> g_next;
+std::vector<Cell> g_shown;
 
 // Always fits; every cell is sent again at the next frame.
 bool lay_out(const Area& area) {
@@ -24,14 +24,14 @@ bool lay_out(const Area& area) {
     g_colours = area.colours;
     g_charset = area.charset;
     g_palette = area.palette;
-    start_text_cells(g_layout, g_next, g_shown);
+    start_cells(g_layout, g_next, g_shown);
     return true;
 }
 
 void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
     const intro::TextPage page = intro::text_page(intro::frame_state().page);
     make_text_cells(screen, colours, page, g_layout, g_colours, g_next.data(), g_palette);
-    compose_text_changes(g_layout, g_colours, g_charset, g_next.data(), g_shown.data(), out);
+    print_changes(g_layout, g_colours, g_charset, g_next.data(), g_shown.data(), out);
 }
 
 void clear(std::string&) {}

@@ -209,7 +209,7 @@ int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // differences): each half block with its best colours, found from the sums
 // of each half's distances to the 16 colours, or the even cell nearest to
 // the quarters' mean; `shown` gets the colours of the four quarters.
-TextCell nearest_cell(const Quarters& target, const PaletteTables& t, std::uint32_t shown[4]) {
+Cell nearest_cell(const Quarters& target, const PaletteTables& t, std::uint32_t shown[4]) {
     const std::vector<Lab>& labs = lab_table();
     Lab lab[4];
     int sum[3] = {0, 0, 0};
@@ -257,7 +257,7 @@ TextCell nearest_cell(const Quarters& target, const PaletteTables& t, std::uint3
         level_index((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4))]];
     int best_error = 0;
     for (int q = 0; q < 4; ++q) best_error += lab_distance(lab[q], even.lab);
-    TextCell best{even.code, even.fg, even.bg};
+    Cell best{even.code, even.fg, even.bg};
     int best_mask = -1;
     // Split k puts its foreground on half k and its background on the other
     // half of the pair (upper and lower, left and right).
@@ -289,7 +289,7 @@ TextCell nearest_cell(const Quarters& target, const PaletteTables& t, std::uint3
 // mixes colours, and spreading all of it makes noise: measured, half comes
 // nearest), quarter by quarter to the same quarter of each neighbour, rows
 // in alternate directions.
-void diffuse(std::vector<Quarters>& quarters, int width, int height, Palette16 palette, TextCell* cells) {
+void diffuse(std::vector<Quarters>& quarters, int width, int height, Palette16 palette, Cell* cells) {
     const PaletteTables& t = tables(palette);
     const auto spread = [&](int row, int col, const int error[4][3], int weight) {
         if (row >= height || col < 0 || col >= width) return;
@@ -326,7 +326,7 @@ void set_quarter(Quarters& q, int k, std::uint32_t rgb) {
     q.rgb[k][2] = channel(rgb, 0);
 }
 
-TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, Colours depth) {
+Cell relief_cell(std::uint32_t upper, std::uint32_t lower, Colours depth) {
     switch (depth) {
         case Colours::true_colour: return {kUpperHalf, upper, lower};
         case Colours::palette_256:
@@ -337,7 +337,7 @@ TextCell relief_cell(std::uint32_t upper, std::uint32_t lower, Colours depth) {
     return {};
 }
 
-TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth, Palette16 palette) {
+Cell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth, Palette16 palette) {
     const std::uint32_t dim = behind >> 1 & 0x7F7F7F;
     switch (depth) {
         case Colours::true_colour: return {code, kWhite, dim};
@@ -359,72 +359,6 @@ TextCell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth, 
 }
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-void append_code(std::string& out, std::uint8_t code, Charset charset) {
-    if (charset == Charset::cp437) {
-        out += code < 0x20 || code == 0x7F ? '?' : static_cast<char>(code);
-        return;
-    }
-    char bytes[4];
-    out.append(bytes, static_cast<std::size_t>(cp437::put_utf8(cp437::to_unicode(code), bytes)));
-}
-
-// Appends the SGR that changes the pen from (pen_fg, pen_bg) (unknown
-// unless `known`) to (fg, bg) in the 16 colours, in the words that ANSI.SYS
-// and every ANSI-BBS terminal know: 0, 1, 30-37 and 40-47. A bright
-// foreground is 1 with 3N; back to a normal one is 0, which resets both
-// colours, and then both again. Nothing when the pen is that already.
-void append_pen_16(std::string& out, bool known, std::uint32_t pen_fg, std::uint32_t pen_bg, std::uint32_t fg,
-                   std::uint32_t bg) {
-    const bool reset = !known || (pen_fg >= 8 && fg < 8);
-    if (!reset && fg == pen_fg && bg == pen_bg) return;
-    static constexpr const char* kForeground[8] = {"30", "31", "32", "33", "34", "35", "36", "37"};
-    static constexpr const char* kBackground[8] = {"40", "41", "42", "43", "44", "45", "46", "47"};
-    out += "\x1b[";
-    const std::size_t start = out.size();
-    const auto add = [&](const char* code) {
-        if (out.size() > start) out += ';';
-        out += code;
-    };
-    if (reset) add("0");
-    if (fg >= 8 && (reset || pen_fg < 8)) add("1");
-    if (reset || (fg & 7) != (pen_fg & 7)) add(kForeground[fg & 7]);
-    if (reset || bg != pen_bg) add(kBackground[bg & 7]);
-    out += 'm';
-}
-
-// A 16-colour cell as it looks the same with other colours set: a space
-// is a full block of its background, a left or right half block the other
-// one with its colours swapped, a shade of f over b the opposite shade of b
-// over f (the medium shade itself), where the foreground is one of the 8
-// that can be a background. (The upper and lower half blocks are not halves
-// in the PC's 8 x 16 font: the upper one is 7 rows, the lower one 9.) Of
-// these, the one that needs the fewest of the pen's colours changed; a
-// character stays as it is.
-TextCell nearest_form(const TextCell& c, std::uint32_t pen_fg, std::uint32_t pen_bg) {
-    const auto changes = [&](const TextCell& f) { return (f.fg != pen_fg) + (f.bg != pen_bg); };
-    TextCell other = c;
-    switch (c.code) {
-        case ' ':
-            if (c.bg == pen_bg) return TextCell{' ', pen_fg, pen_bg};
-            if (c.bg == pen_fg) return TextCell{kFullBlock, pen_fg, pen_bg};
-            return TextCell{' ', pen_fg, c.bg};
-        case kFullBlock:
-            if (c.fg == pen_fg) return TextCell{kFullBlock, pen_fg, pen_bg};
-            if (c.fg == pen_bg) return TextCell{' ', pen_fg, pen_bg};
-            return TextCell{kFullBlock, c.fg, pen_bg};
-        case kLeftHalf: other.code = kRightHalf; break;
-        case kRightHalf: other.code = kLeftHalf; break;
-        case kLightShade: other.code = kDarkShade; break;
-        case kMediumShade: break;
-        case kDarkShade: other.code = kLightShade; break;
-        default: return c;
-    }
-    if (c.fg >= 8) return c;
-    other.fg = c.bg;
-    other.bg = c.fg;
-    return changes(other) < changes(c) ? other : c;
-}
 
 }  // namespace
 
@@ -456,7 +390,7 @@ int text_row(const Layout& layout, int row_byte) {
     return row < layout.height ? row : layout.height - 1;
 }
 
-void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells,
+void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, Cell* cells,
                       Palette16 palette) {
     const int w = layout.width;
     if (depth == Colours::ansi_16) {
@@ -479,7 +413,7 @@ void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours
 }
 
 void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                     const Layout& layout, Colours depth, TextCell* cells, Palette16 palette) {
+                     const Layout& layout, Colours depth, Cell* cells, Palette16 palette) {
     const int w = layout.width, h = layout.height;
     // Kept from call to call: a frame allocates nothing once the size is set.
     static std::vector<std::uint32_t> behind;
@@ -589,48 +523,6 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
             cells[at] = character_cell(code, behind[at], depth, palette);
         }
     }
-}
-
-void compose_text_changes(const Layout& layout, Colours depth, Charset charset, const TextCell* next,
-                          TextCell* shown, std::string& out) {
-    Cursor cursor;
-    bool pen_known = false;
-    std::uint32_t pen_fg = 0, pen_bg = 0;
-    for (int r = 0; r < layout.height; ++r) {
-        for (int i = 0; i < layout.width; ++i) {
-            const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
-            TextCell c = next[at];
-            const int row = layout.top + r, col = layout.left + i;
-            if (c == shown[at] || is_last_cell(layout, row, col)) continue;
-            shown[at] = c;
-            // In 16 colours, the form of the cell that keeps most of the pen.
-            if (depth == Colours::ansi_16 && pen_known) c = nearest_form(c, pen_fg, pen_bg);
-
-            cursor.move_to(row, col, out);
-            if (depth == Colours::ansi_16) {
-                append_pen_16(out, pen_known, pen_fg, pen_bg, c.fg, c.bg);
-            } else if (!pen_known || c.fg != pen_fg || c.bg != pen_bg) {
-                const bool set_fg = !pen_known || c.fg != pen_fg;
-                const bool set_bg = !pen_known || c.bg != pen_bg;
-                out += "\x1b[";
-                if (set_fg) append_colour(out, true, c.fg, depth);
-                if (set_fg && set_bg) out += ';';
-                if (set_bg) append_colour(out, false, c.bg, depth);
-                out += 'm';
-            }
-            pen_known = true;
-            pen_fg = c.fg;
-            pen_bg = c.bg;
-            append_code(out, c.code, charset);
-            cursor.wrote(row, col, i + 1 == layout.width);
-        }
-    }
-}
-
-void start_text_cells(const Layout& layout, std::vector<TextCell>& next, std::vector<TextCell>& shown) {
-    const auto cells = static_cast<std::size_t>(layout.width * layout.height);
-    next.assign(cells, TextCell{});
-    shown.assign(cells, TextCell{0, kNotShown, kNotShown});
 }
 
 }  // namespace terminal

@@ -1,5 +1,6 @@
-// terminal/text_picture.h - the intro as text: the page's
-// lines in the terminal's own characters over the relief in cell colours.
+// terminal/text_picture.h - the intro as cells of the terminal: the page's
+// lines in the terminal's own characters over the relief in cell colours,
+// and the half blocks of a reduced picture.
 //
 // Where a terminal shows no pixels and its cells are too few for half blocks
 // to keep the 8 x 8 glyphs readable (at 80 x 24 a glyph would be 2 x 2 half
@@ -33,43 +34,22 @@
 //     bright white reads (not light grey).
 //
 // Colours are 24-bit, entries 16..255 of the 256-colour palette (as
-// picture.h chooses them), or the 16 ANSI colours: foregrounds 30-37 normal
-// or bright (with 1, and back with 0), backgrounds 40-47, the 8 normal ones
-// only, as ANSI.SYS and every terminal that speaks ANSI have them. The
-// characters go out in UTF-8 or as code page 437 bytes, for terminals (as on
-// a bulletin board) that are not UTF-8; a page's code below 32 or 127 is a
-// control byte in code page 437 and is sent as '?' there.
+// picture.h chooses them), or the 16 ANSI colours: foregrounds normal or
+// bright, backgrounds the 8 normal ones only, as ANSI.SYS and every terminal
+// that speaks ANSI have them. The cells are the printer's (printer.h), which
+// sends them in the terminal's colours and character set. The half blocks
+// of a reduced picture are made here too (make_block_cells).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "terminal/output.h"
 #include "terminal/picture.h"
+#include "terminal/printer.h"
 #include "text/pages.h"
 
 namespace terminal {
-
-// One cell: the code page 437 code it shows and its two colours, each
-// 0xRRGGBB, a 256-colour palette entry or an ANSI colour (0..15; 0..7 for
-// the background), by the Colours in use.
-struct TextCell {
-    std::uint8_t code = 0;
-    std::uint32_t fg = 0;
-    std::uint32_t bg = 0;
-    bool operator==(const TextCell&) const = default;
-};
-
-// Code page 437 codes of the characters that draw the relief.
-inline constexpr std::uint8_t kUpperHalf = 0xDF;
-inline constexpr std::uint8_t kLowerHalf = 0xDC;
-inline constexpr std::uint8_t kLightShade = 0xB0;   // a quarter foreground
-inline constexpr std::uint8_t kMediumShade = 0xB1;  // half
-inline constexpr std::uint8_t kDarkShade = 0xB2;    // three quarters
-inline constexpr std::uint8_t kFullBlock = 0xDB;
-inline constexpr std::uint8_t kLeftHalf = 0xDD;
-inline constexpr std::uint8_t kRightHalf = 0xDE;
 
 // The colours a terminal shows for the 16 ANSI colours: the PC's (VGA's),
 // which ANSI art and bulletin boards are drawn for and their callers'
@@ -88,14 +68,14 @@ std::uint32_t ansi_colour(int index, Palette16 palette = Palette16::vga);
 // screen (320 x 200 palette indices, colours[index] = 0xRRGGBB) with the
 // lines of `page` (the page the screen shows) written as text.
 void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                     const Layout& layout, Colours depth, TextCell* cells, Palette16 palette = Palette16::vga);
+                     const Layout& layout, Colours depth, Cell* cells, Palette16 palette = Palette16::vga);
 
 // The layout.width x layout.height cells of a reduced picture (2 * height
 // rows of width colours, 0xRRGGBB, as reduce_picture makes them) as half
 // blocks, each cell's two pixels as near as the colours allow: the half
 // blocks for terminals of 16 colours or of code page 437, which the cells of
 // output.h do not serve.
-void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, TextCell* cells,
+void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, Cell* cells,
                       Palette16 palette = Palette16::vga);
 
 // The cell column and row (relative to the picture) of character `k` of a
@@ -103,21 +83,5 @@ void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours
 // move to a free row; a column outside 0..layout.width - 1 is not shown.
 int text_column(const Layout& layout, int column_byte, int k);
 int text_row(const Layout& layout, int row_byte);
-
-// Appends to `out` the bytes that change the terminal from `shown` to `next`
-// (both layout.width x layout.height cells), and copies next to shown.
-// Assumes nothing of the terminal's colours or cursor, nor that autowrap is
-// off: the terminal's last cell is never written (output.h). In 16 colours
-// the pen is set with SGR 0, 1, 30-37 and 40-47 alone.
-// In 16 colours a relief cell may go out in another form that looks the
-// same (a space as a full block of its colour, a shade of f over b as the
-// opposite shade of b over f, ...), the one that changes fewest colours.
-void compose_text_changes(const Layout& layout, Colours depth, Charset charset, const TextCell* next,
-                          TextCell* shown, std::string& out);
-
-// Sizes `next` and `shown` to the layout's cells, none of them on the screen
-// (kNotShown colours), so that the next compose_text_changes sends every cell:
-// the rule after the screen was cleared.
-void start_text_cells(const Layout& layout, std::vector<TextCell>& next, std::vector<TextCell>& shown);
 
 }  // namespace terminal

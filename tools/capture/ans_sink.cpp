@@ -95,7 +95,7 @@ public:
                       scale_level(colours[3 * i + 2]);
         }
         layout_ = terminal::fit_picture(kColumns, kRows);
-        terminal::start_text_cells(layout_, next_, shown_);
+        terminal::start_cells(layout_, next_, shown_);
         out_ = "\x1b[0m\x1b[2J";
         return file_.open(path_, error_);
     }
@@ -104,7 +104,7 @@ public:
         // Called while the frame loop presents the frame: its page is current.
         const intro::TextPage page = intro::text_page(intro::frame_state().page);
         terminal::make_text_cells(screen, rgb_, page, layout_, terminal::Colours::ansi_16, next_.data());
-        terminal::compose_text_changes(layout_, terminal::Colours::ansi_16, terminal::Charset::cp437, next_.data(),
+        terminal::print_changes(layout_, terminal::Colours::ansi_16, terminal::Charset::cp437, next_.data(),
                                        shown_.data(), out_);
         return write_out();
     }
@@ -156,7 +156,7 @@ private:
     Placement placement_;
     std::uint32_t rgb_[256] = {};
     terminal::Layout layout_;
-    std::vector<terminal::TextCell> next_, shown_;
+    std::vector<terminal::Cell> next_, shown_;
     std::string out_;
     std::size_t size_ = 0;  // bytes written before the SAUCE record
 };

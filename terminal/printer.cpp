@@ -1,0 +1,170 @@
+#include "terminal/printer.h"
+
+#include <charconv>
+
+#include "platform/shared/cp437.h"
+
+namespace terminal {
+namespace {
+
+void append_code(std::string& out, std::uint8_t code, Charset charset) {
+    if (charset == Charset::cp437) {
+        out += code < 0x20 || code == 0x7F ? '?' : static_cast<char>(code);
+        return;
+    }
+    char bytes[4];
+    out.append(bytes, static_cast<std::size_t>(cp437::put_utf8(cp437::to_unicode(code), bytes)));
+}
+
+// Appends the SGR that changes the pen from (pen_fg, pen_bg) (unknown
+// unless `known`) to (fg, bg) in the 16 colours, in the words that ANSI.SYS
+// and every ANSI-BBS terminal know: 0, 1, 30-37 and 40-47. A bright
+// foreground is 1 with 3N; back to a normal one is 0, which resets both
+// colours, and then both again. Nothing when the pen is that already.
+void append_pen_16(std::string& out, bool known, std::uint32_t pen_fg, std::uint32_t pen_bg, std::uint32_t fg,
+                   std::uint32_t bg) {
+    const bool reset = !known || (pen_fg >= 8 && fg < 8);
+    if (!reset && fg == pen_fg && bg == pen_bg) return;
+    static constexpr const char* kForeground[8] = {"30", "31", "32", "33", "34", "35", "36", "37"};
+    static constexpr const char* kBackground[8] = {"40", "41", "42", "43", "44", "45", "46", "47"};
+    out += "\x1b[";
+    const std::size_t start = out.size();
+    const auto add = [&](const char* code) {
+        if (out.size() > start) out += ';';
+        out += code;
+    };
+    if (reset) add("0");
+    if (fg >= 8 && (reset || pen_fg < 8)) add("1");
+    if (reset || (fg & 7) != (pen_fg & 7)) add(kForeground[fg & 7]);
+    if (reset || bg != pen_bg) add(kBackground[bg & 7]);
+    out += 'm';
+}
+
+// A 16-colour cell as it looks the same with other colours set: a space
+// is a full block of its background, a left or right half block the other
+// one with its colours swapped, a shade of f over b the opposite shade of b
+// over f (the medium shade itself), where the foreground is one of the 8
+// that can be a background. (The upper and lower half blocks are not halves
+// in the PC's 8 x 16 font: the upper one is 7 rows, the lower one 9.) Of
+// these, the one that needs the fewest of the pen's colours changed; a
+// character stays as it is.
+Cell nearest_form(const Cell& c, std::uint32_t pen_fg, std::uint32_t pen_bg) {
+    const auto changes = [&](const Cell& f) { return (f.fg != pen_fg) + (f.bg != pen_bg); };
+    Cell other = c;
+    switch (c.code) {
+        case ' ':
+            if (c.bg == pen_bg) return Cell{' ', pen_fg, pen_bg};
+            if (c.bg == pen_fg) return Cell{kFullBlock, pen_fg, pen_bg};
+            return Cell{' ', pen_fg, c.bg};
+        case kFullBlock:
+            if (c.fg == pen_fg) return Cell{kFullBlock, pen_fg, pen_bg};
+            if (c.fg == pen_bg) return Cell{' ', pen_fg, pen_bg};
+            return Cell{kFullBlock, c.fg, pen_bg};
+        case kLeftHalf: other.code = kRightHalf; break;
+        case kRightHalf: other.code = kLeftHalf; break;
+        case kLightShade: other.code = kDarkShade; break;
+        case kMediumShade: break;
+        case kDarkShade: other.code = kLightShade; break;
+        default: return c;
+    }
+    if (c.fg >= 8) return c;
+    other.fg = c.bg;
+    other.bg = c.fg;
+    return changes(other) < changes(c) ? other : c;
+}
+
+}  // namespace
+
+
+void append_number(std::string& out, std::uint32_t n) {
+    char digits[10];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+void Cursor::move_to(int row, int col, std::string& out) {
+    if (row == row_ && col > col_) {
+        out += "\x1b[";
+        if (col - col_ > 1) append_number(out, static_cast<std::uint32_t>(col - col_));
+        out += 'C';
+    } else if (row != row_ || col != col_) {
+        out += "\x1b[";
+        append_number(out, static_cast<std::uint32_t>(row + 1));
+        out += ';';
+        append_number(out, static_cast<std::uint32_t>(col + 1));
+        out += 'H';
+    }
+    row_ = row;
+    col_ = col;
+}
+
+void Cursor::wrote(int row, int col, bool last) {
+    row_ = last ? -1 : row;
+    col_ = last ? -1 : col + 1;
+}
+
+void append_colour(std::string& out, bool foreground, std::uint32_t colour, Colours depth) {
+    switch (depth) {
+        case Colours::true_colour:
+            out += foreground ? "38;2;" : "48;2;";
+            append_number(out, colour >> 16 & 0xFF);
+            out += ';';
+            append_number(out, colour >> 8 & 0xFF);
+            out += ';';
+            append_number(out, colour & 0xFF);
+            return;
+        case Colours::palette_256:
+            out += foreground ? "38;5;" : "48;5;";
+            append_number(out, colour);
+            return;
+        case Colours::ansi_16:
+            out += foreground ? '3' : '4';
+            append_number(out, colour & 7);
+            return;
+    }
+}
+
+
+void print_changes(const Layout& layout, Colours depth, Charset charset, const Cell* next,
+                          Cell* shown, std::string& out) {
+    Cursor cursor;
+    bool pen_known = false;
+    std::uint32_t pen_fg = 0, pen_bg = 0;
+    for (int r = 0; r < layout.height; ++r) {
+        for (int i = 0; i < layout.width; ++i) {
+            const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
+            Cell c = next[at];
+            const int row = layout.top + r, col = layout.left + i;
+            if (c == shown[at] || is_last_cell(layout, row, col)) continue;
+            shown[at] = c;
+            // In 16 colours, the form of the cell that keeps most of the pen.
+            if (depth == Colours::ansi_16 && pen_known) c = nearest_form(c, pen_fg, pen_bg);
+
+            cursor.move_to(row, col, out);
+            if (depth == Colours::ansi_16) {
+                append_pen_16(out, pen_known, pen_fg, pen_bg, c.fg, c.bg);
+            } else if (!pen_known || c.fg != pen_fg || c.bg != pen_bg) {
+                const bool set_fg = !pen_known || c.fg != pen_fg;
+                const bool set_bg = !pen_known || c.bg != pen_bg;
+                out += "\x1b[";
+                if (set_fg) append_colour(out, true, c.fg, depth);
+                if (set_fg && set_bg) out += ';';
+                if (set_bg) append_colour(out, false, c.bg, depth);
+                out += 'm';
+            }
+            pen_known = true;
+            pen_fg = c.fg;
+            pen_bg = c.bg;
+            append_code(out, c.code, charset);
+            cursor.wrote(row, col, i + 1 == layout.width);
+        }
+    }
+}
+
+void start_cells(const Layout& layout, std::vector<Cell>& next, std::vector<Cell>& shown) {
+    const auto cells = static_cast<std::size_t>(layout.width * layout.height);
+    next.assign(cells, Cell{});
+    shown.assign(cells, Cell{0, kNotShown, kNotShown});
+}
+
+}  // namespace terminal
