@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/intro.h"
-#include "platform/door/answers.h"
+#include "platform/door/caller.h"
 #include "platform/shared/memory_pc.h"
 
 namespace door_frame {
@@ -16,13 +16,13 @@ namespace door_frame {
 inline terminal::Drawing text(terminal::Colours colours) {
     terminal::Answers cterm;
     cterm.attributes = cterm.cterm = colours == terminal::Colours::true_colour;
-    return door::choose_picture(door::describe(cterm, door::Caller{}));
+    return terminal::choose_drawing(door::describe(cterm, door::Caller{}));
 }
 
 inline terminal::Drawing sixel() {
     terminal::Answers cterm;
     cterm.attributes = cterm.cterm = cterm.cterm_attributes = cterm.pixel_operations = true;
-    return door::choose_picture(door::describe(cterm, door::Caller{}));
+    return terminal::choose_drawing(door::describe(cterm, door::Caller{}));
 }
 
 class Caller {

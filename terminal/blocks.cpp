@@ -4,6 +4,7 @@
 // (printer.h).
 #include <vector>
 
+#include "terminal/description.h"
 #include "terminal/modes.h"
 #include "terminal/picture.h"
 #include "terminal/printer.h"
@@ -37,8 +38,19 @@ void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::strin
 
 void clear(std::string&) {}
 
+// Half blocks keep the page readable from a picture this many cells wide
+// on: a terminal that shows no pixels and has that many cells (a CTerm's
+// callers read the text rendition at any size).
+constexpr int kReadableBlocks = 160;
+
+bool draws_for(const Description& terminal) {
+    return terminal.half_blocks && !terminal.answers.cterm &&
+           fit_picture(terminal.cols, terminal.rows).width >= kReadableBlocks;
+}
+Area area_for(const Description& terminal) { return terminal.area(); }
+
 }  // namespace
 
-extern const Mode kBlocksMode{"blocks", Graphics::blocks, lay_out, encode, clear};
+extern const Mode kBlocksMode{"blocks", draws_for, area_for, lay_out, encode, clear};
 
 }  // namespace terminal

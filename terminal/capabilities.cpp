@@ -76,15 +76,11 @@ bool starts_with(const char* text, const char* prefix) {
 
 }  // namespace
 
-Graphics characters_for(int cols, int rows) {
-    return fit_picture(cols, rows).width >= kReadableBlocks ? Graphics::blocks : Graphics::text;
-}
-
-bool parse_charset(const char* text, CharsetChoice& choice) {
+bool parse_charset(const char* text, std::optional<Charset>& choice) {
     static constexpr struct {
         const char* name;
-        CharsetChoice choice;
-    } kNames[] = {{"auto", CharsetChoice::automatic}, {"utf8", CharsetChoice::utf8}, {"cp437", CharsetChoice::cp437}};
+        std::optional<Charset> choice;
+    } kNames[] = {{"auto", std::nullopt}, {"utf8", Charset::utf8}, {"cp437", Charset::cp437}};
     for (const auto& n : kNames) {
         if (std::strcmp(text, n.name) == 0) {
             choice = n.choice;
@@ -187,13 +183,9 @@ bool locale_is_utf8(const Locale& locale) {
     return codeset == "utf8";
 }
 
-Charset charset_for(CharsetChoice choice, const Locale& locale, const char* term, const Terminfo& info,
+Charset charset_for(std::optional<Charset> choice, const Locale& locale, const char* term, const Terminfo& info,
                     bool cterm) {
-    switch (choice) {
-        case CharsetChoice::utf8: return Charset::utf8;
-        case CharsetChoice::cp437: return Charset::cp437;
-        case CharsetChoice::automatic: break;
-    }
+    if (choice) return *choice;
     return cterm || pc_terminal(term, info) || !locale_is_utf8(locale) ? Charset::cp437 : Charset::utf8;
 }
 

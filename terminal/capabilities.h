@@ -33,21 +33,15 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal/detect.h"
+#include <optional>
+
 #include "terminal/printer.h"
 
 namespace terminal {
 
-// Where a terminal shows no pixels: half blocks where its cells give them a
-// picture at least kReadableBlocks cells wide, text below that.
-inline constexpr int kReadableBlocks = 160;
-Graphics characters_for(int cols, int rows);
-
-// What --charset asks for.
-enum class CharsetChoice { automatic, utf8, cp437 };
-
-// "auto", "utf8" or "cp437"; false for anything else.
-bool parse_charset(const char* text, CharsetChoice& choice);
+// What --charset asks for: "utf8" or "cp437", or "auto" (none: the terminal's
+// own, as charset_for and the door find it); false for anything else.
+bool parse_charset(const char* text, std::optional<Charset>& choice);
 
 // What a terminfo entry says; colours -1 where it gives no number.
 struct Terminfo {
@@ -92,7 +86,7 @@ struct Locale {
 // False where the locale names a character set other than UTF-8.
 bool locale_is_utf8(const Locale& locale);
 
-Charset charset_for(CharsetChoice choice, const Locale& locale, const char* term, const Terminfo& info,
+Charset charset_for(std::optional<Charset> choice, const Locale& locale, const char* term, const Terminfo& info,
                     bool cterm);
 
 }  // namespace terminal

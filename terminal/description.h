@@ -6,10 +6,10 @@
 // and the 16 colours it shows, and whether it answers a cursor position
 // report (CSI 6 n), by which the session paces its frames (session.h). The
 // terminal device and the door each make one from what they know besides the
-// answers (the environment and terminfo; the drop file, the PTY and telnet)
-// and choose what to draw from it alone; the door makes it anew when an
-// answer comes late or the caller's size changes, and lays the screen out
-// again where that changes what it draws.
+// answers (the environment and terminfo; the drop file, the PTY and telnet),
+// and the mode table (modes.h) chooses what to draw from it alone; the door
+// makes it anew when an answer comes late or the caller's size changes, and
+// lays the screen out again where that changes what it draws.
 #pragma once
 
 #include "terminal/detect.h"
@@ -20,6 +20,10 @@
 
 namespace terminal {
 
+// The cell a terminal is taken to have where it does not say its own: the
+// PC's 8 x 16 font, which a board's callers' terminals and most others draw.
+inline constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
+
 struct Description {
     Answers answers;
     int cols = 80, rows = 25;
@@ -28,6 +32,8 @@ struct Description {
     Charset charset = Charset::cp437;
     Palette16 palette = Palette16::vga;
     bool answers_positions = false;  // it answered CSI 6 n: its answers can pace the frames
+    bool multiplexer = false;        // tmux or screen, which answers for itself and passes no kitty graphics on
+    bool half_blocks = true;         // half blocks may stand in for the text where the cells are many
 
     bool pixels_known() const { return cell_width > 0 && cell_height > 0; }
 
@@ -37,11 +43,10 @@ struct Description {
         return SixelLimits{answers.graphic_width, answers.graphic_height, answers.cterm};
     }
 
-    // Its text area, its cells of `assumed_width` x `assumed_height` pixels
-    // where it did not say its own.
-    Area area(int assumed_width, int assumed_height) const {
-        return Area{cols,    rows,    pixels_known() ? cell_width : assumed_width,
-                    pixels_known() ? cell_height : assumed_height,
+    // Its text area: its cells, of its own pixels or of kAssumedCell's.
+    Area area() const {
+        return Area{cols,    rows,    pixels_known() ? cell_width : kAssumedCellWidth,
+                    pixels_known() ? cell_height : kAssumedCellHeight,
                     colours, charset, sixel(),
                     palette};
     }

@@ -1,7 +1,5 @@
 #include "terminal/detect.h"
 
-#include "terminal/capabilities.h"
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -220,19 +218,6 @@ void ReplyReader::string_done() {
     sequence_.clear();
     length_ = 0;
     state_ = State::ground;
-}
-
-Graphics choose_graphics(std::optional<Graphics> asked, const Answers& answers, bool multiplexer, bool pixels_known,
-                         int cols, int rows) {
-    if (asked) return *asked;
-    if (pixels_known) {
-        if (answers.kitty && !multiplexer) return Graphics::kitty;
-        const bool registers = answers.colour_registers == 0 || answers.colour_registers >= 256;
-        if (answers.sixel && registers) return Graphics::sixel;
-        if (answers.cterm && answers.pixel_operations) return Graphics::sixel;  // CTerm's own attribute 4
-    }
-    if (answers.cterm) return Graphics::text;
-    return characters_for(cols, rows);
 }
 
 bool inside_multiplexer(const char* tmux, const char* sty, const char* term) {

@@ -34,24 +34,17 @@
 // rest of it is dropped without being kept. Every size an answer gives is
 // bounded (kMaxCellPixels, kMaxAreaPixels) or not taken at all.
 //
-// choose_graphics then picks the mode: kitty graphics, else sixel, else the
-// terminal's own cells: text for a CTerm terminal, otherwise half blocks where
-// the terminal is large enough for them to keep the page readable and text
-// below that (characters_for, capabilities.h). Inside tmux or screen the
-// multiplexer answers for itself: it passes sixel on only where it says
-// attribute 4, and kitty graphics never.
+// What a terminal is, from these answers and the rest that is known of it,
+// is its description (description.h), and the mode table (modes.h) chooses
+// from that. Inside tmux or screen the multiplexer answers for itself: it
+// passes sixel on only where it says attribute 4, and kitty graphics never.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace terminal {
-
-// The modes that detection picks from; each is an entry of modes.h, which
-// names it.
-enum class Graphics { blocks, sixel, kitty, text };
 
 inline constexpr char kQueries[] =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
@@ -131,13 +124,6 @@ private:
     std::size_t length_ = 0;  // its whole length
     Answers answers_;
 };
-
-// The mode to use: `asked` where --terminal-graphics names one, else the
-// terminal's answers decide. `multiplexer`: running inside tmux or screen.
-// `pixels_known`: the terminal's cell size in pixels is known. `cols` x
-// `rows`: the terminal's size in cells.
-Graphics choose_graphics(std::optional<Graphics> asked, const Answers& answers, bool multiplexer, bool pixels_known, int cols,
-                         int rows);
 
 // True when TMUX or STY is set or TERM names screen or tmux.
 bool inside_multiplexer(const char* tmux, const char* sty, const char* term);

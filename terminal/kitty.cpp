@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "terminal/description.h"
 #include "terminal/modes.h"
 #include "terminal/picture.h"
 
@@ -120,8 +121,15 @@ void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::strin
     g_turn = 1 - g_turn;
 }
 
+// A terminal that answered the graphics query, its pixels known; not inside
+// a multiplexer, which passes none of it on.
+bool draws_for(const Description& terminal) {
+    return terminal.answers.kitty && !terminal.multiplexer && terminal.pixels_known();
+}
+Area area_for(const Description& terminal) { return terminal.area(); }
+
 }  // namespace
 
-extern const Mode kKittyMode{"kitty", Graphics::kitty, lay_out, encode, append_kitty_deletion};
+extern const Mode kKittyMode{"kitty", draws_for, area_for, lay_out, encode, append_kitty_deletion};
 
 }  // namespace terminal

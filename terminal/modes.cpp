@@ -2,19 +2,21 @@
 
 #include <iterator>
 
+#include "terminal/description.h"
+
 namespace terminal {
 namespace {
 
-// In the order detection prefers them: pixels, then the terminal's cells.
+// In the order they are preferred: pixels, then the terminal's cells.
 constexpr const Mode* kModes[] = {&kKittyMode, &kSixelMode, &kBlocksMode, &kTextMode};
 
 }  // namespace
 
-const Mode& mode_for(Graphics graphics) {
+Drawing choose_drawing(const Description& terminal, const Mode* asked) {
     for (const Mode* mode : kModes) {
-        if (mode->graphics == graphics) return *mode;
+        if (asked != nullptr ? mode == asked : mode->draws_for(terminal)) return Drawing{mode, mode->area_for(terminal)};
     }
-    return kBlocksMode;
+    return Drawing{&kTextMode, kTextMode.area_for(terminal)};
 }
 
 const Mode* mode_named(std::string_view name) {

@@ -1,33 +1,38 @@
-// terminal/modes.h - the ways the terminal device draws a frame.
+// terminal/modes.h - the ways a terminal session draws a frame, and the one
+// table that lists them and chooses among them.
 //
-// Each mode is one entry, defined beside its encoder (blocks.cpp, sixel.cpp,
-// kitty.cpp, text_mode.cpp), and listed in one table (modes.cpp), so that a
-// new mode is its file and one line there. An entry names itself: its name
-// is its value of --terminal-graphics, and the help and the refusals of that
-// option list the table's names. The terminal device keeps the terminal's
-// state (raw mode, the tty, the screen it clears); a mode keeps only what
-// its pictures need.
+// Each mode is one entry, defined beside its encoder (kitty.cpp, sixel.cpp,
+// blocks.cpp, text_mode.cpp), and listed in one table (modes.cpp), in the
+// order they are preferred, so that a new mode is its file and one line
+// there. An entry names itself: its name is its value of
+// --terminal-graphics, and the help and the refusals of that option list the
+// table's names. The session keeps the terminal's state; a mode keeps only
+// what its pictures need.
 //
-//   name     its value of --terminal-graphics ("sixel")
-//   graphics what detection calls it (detect.h)
-//   lay_out  fits the picture to the terminal; false where it does not fit,
-//            and half blocks stand in until it does
-//   encode   appends the frame; nothing when it would change nothing
-//   clear    appends what takes the mode's images off the screen (before a
-//            new layout, and as the terminal is given back); nothing for a
-//            mode that draws with characters alone
+//   name       its value of --terminal-graphics ("sixel")
+//   draws_for  whether it draws for a terminal, as described (description.h),
+//              when it is left to choose: the first entry that does is the
+//              one (text draws for every terminal)
+//   area_for   the area it lays its picture out for on such a terminal
+//   lay_out    fits the picture to an area; false where it does not fit,
+//              and half blocks stand in until it does
+//   encode     appends the frame; nothing when it would change nothing
+//   clear      appends what takes the mode's images off the screen (before a
+//              new layout, and as the terminal is given back); nothing for a
+//              mode that draws with characters alone
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "terminal/detect.h"
 #include "terminal/printer.h"
 #include "terminal/sixel.h"
 #include "terminal/text_picture.h"
 
 namespace terminal {
+
+struct Description;  // description.h
 
 // The terminal's text area: cols x rows cells of cell_width x cell_height
 // pixels (all >= 1), the colours its characters take, how characters are
@@ -45,7 +50,8 @@ struct Area {
 
 struct Mode {
     const char* name;
-    Graphics graphics;
+    bool (*draws_for)(const Description& terminal);
+    Area (*area_for)(const Description& terminal);
     bool (*lay_out)(const Area& area);
     void (*encode)(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out);
     void (*clear)(std::string& out);
@@ -63,13 +69,15 @@ struct Drawing {
     bool operator==(const Drawing&) const = default;
 };
 
-// The entry of `graphics`.
-const Mode& mode_for(Graphics graphics);
-
 // The entry called `name`; nullptr when no mode is called so.
 const Mode* mode_named(std::string_view name);
 
-// The modes' names in the table's order (the order detection prefers them),
+// What a session draws on `terminal`: the first mode of the table that draws
+// for it, or `asked` (a mode named by --terminal-graphics) whatever it is; in
+// the area that mode lays out for.
+Drawing choose_drawing(const Description& terminal, const Mode* asked = nullptr);
+
+// The modes' names in the table's order (the order they are preferred),
 // `between` each two and `last` before the last: "kitty|sixel|blocks|text",
 // "kitty, sixel, blocks or text".
 std::string mode_names(const char* between, const char* last);

@@ -27,8 +27,8 @@ inline constexpr int kScreenWidth = intro::kWidth;
 inline constexpr int kScreenHeight = intro::kHeight;
 
 // Where the picture stands: cells, 0-based, pixel_rows = 2 * height; and
-// the terminal's own cells (0: not known), whose last one the printers never
-// write (output.h).
+// the terminal's own cells (0: not known), whose last one the printer never
+// writes (printer.h).
 struct Layout {
     int left = 0;
     int top = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "terminal/description.h"
 #include "terminal/modes.h"
 #include "terminal/picture.h"
 
@@ -176,8 +177,40 @@ void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::strin
 
 void clear(std::string&) {}
 
+// A CTerm's screen as cells of one pixel: its graphics where it said them,
+// else its cells of its own font. Its images start at the page's corner with
+// its sixel scrolling off (session.h), so the whole screen is the picture's,
+// and the mode uses the largest step of the sixel ladder that fits it,
+// centred, in an image of at most kMaxSixelPixels a side, offsets included.
+// Any other terminal's area is its cells, the picture off their last row.
+Area area_for(const Description& terminal) {
+    Area area = terminal.area();
+    if (!terminal.answers.cterm) return area;
+    area.cols *= area.cell_width;
+    area.rows *= area.cell_height;
+    if (terminal.answers.graphic_width > 0 && terminal.answers.graphic_height > 0) {
+        area.cols = terminal.answers.graphic_width;
+        area.rows = terminal.answers.graphic_height;
+    }
+    area.cell_width = area.cell_height = 1;
+    return area;
+}
+
+// A CTerm with pixel operations (its own attribute 4), or a terminal that
+// said sixel (attribute 4) with colour registers enough (or did not say how
+// many) and its pixels; and the picture fits its area.
+bool draws_for(const Description& terminal) {
+    const Answers& a = terminal.answers;
+    const bool says = a.cterm ? a.pixel_operations
+                              : a.sixel && (a.colour_registers == 0 || a.colour_registers >= 256) &&
+                                    terminal.pixels_known();
+    SixelLayout layout;
+    const Area area = area_for(terminal);
+    return says && fit_sixel(area.cols, area.rows, area.cell_width, area.cell_height, layout, area.sixel);
+}
+
 }  // namespace
 
-extern const Mode kSixelMode{"sixel", Graphics::sixel, lay_out, encode, clear};
+extern const Mode kSixelMode{"sixel", draws_for, area_for, lay_out, encode, clear};
 
 }  // namespace terminal

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/intro.h"
+#include "terminal/description.h"
 #include "terminal/modes.h"
 #include "terminal/text_picture.h"
 #include "text/pages.h"
@@ -36,8 +37,12 @@ void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::strin
 
 void clear(std::string&) {}
 
+// Text draws for every terminal, in its own cells.
+bool draws_for(const Description&) { return true; }
+Area area_for(const Description& terminal) { return terminal.area(); }
+
 }  // namespace
 
-extern const Mode kTextMode{"text", Graphics::text, lay_out, encode, clear};
+extern const Mode kTextMode{"text", draws_for, area_for, lay_out, encode, clear};
 
 }  // namespace terminal

@@ -72,9 +72,10 @@ void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, c
 
 // The layout.width x layout.height cells of a reduced picture (2 * height
 // rows of width colours, 0xRRGGBB, as reduce_picture makes them) as half
-// blocks, each cell's two pixels as near as the colours allow: the half
-// blocks for terminals of 16 colours or of code page 437, which the cells of
-// output.h do not serve.
+// blocks, each cell's two pixels as near as the colours allow: upper half
+// blocks in 24-bit or 256 colours; in 16 colours the nearest of every cell
+// that the quarters allow, with the error spread, as the text rendition's
+// relief.
 void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, Cell* cells,
                       Palette16 palette = Palette16::vga);
 

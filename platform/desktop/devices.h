@@ -62,7 +62,6 @@ namespace door {
 // What the door is asked to do (bbs-intro --door).
 struct Request {
     const char* drop_file = nullptr;
-    enum class Charset { from_drop_file, cp437, utf8 } charset = Charset::from_drop_file;  // --charset
     unsigned long loops = 0;  // --loops: leave after this many periods; 0: on a key only
 };
 
@@ -74,9 +73,9 @@ namespace desktop {
 struct Settings {
     bool full_screen = true;                                   // window: else 960 x 720
     const terminal::Mode* graphics = nullptr;                  // terminal: --terminal-graphics; nullptr: auto
-    terminal::CharsetChoice charset = terminal::CharsetChoice::automatic;  // terminal: --charset
+    std::optional<terminal::Charset> charset;                  // terminal and door: --charset; none: auto
     screensaver::Target target;                                // screensaver: which window
-    door::Request door;                                        // door: the drop file, --charset, --loops
+    door::Request door;                                        // door: the drop file, --loops
 };
 
 enum class Opened { ok, unavailable, failed };

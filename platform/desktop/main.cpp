@@ -195,9 +195,6 @@ int main(int argc, char** argv) {
         return fail("--door runs on the board's caller: give it without --window, --terminal or --screensaver");
     }
     if (!as_door && settings.door.loops != 0) return fail("--loops is the door's: give it with --door (try --help)");
-    // One --charset for the terminal and the door; auto leaves the door to its drop file.
-    if (settings.charset == terminal::CharsetChoice::cp437) settings.door.charset = door::Request::Charset::cp437;
-    if (settings.charset == terminal::CharsetChoice::utf8) settings.door.charset = door::Request::Charset::utf8;
 
     settings.full_screen = !window_only;
 

@@ -3,7 +3,7 @@
 // telnet socket its drop file names (drop_file.h, link.h).
 //
 // open() reads the drop file, asks the caller's terminal what it is
-// (answers.h: a short, bounded wait, keys typed meanwhile kept) and chooses
+// (caller.h: a short, bounded wait, keys typed meanwhile kept) and chooses
 // the picture; the rest is a terminal session (terminal/session.h) over the
 // link: show() sends each frame whole when the link has taken the last one,
 // and skips it otherwise, and a new size lays the picture out again. Any key,
@@ -30,7 +30,7 @@
 
 #include "driver/intro.h"
 #include "platform/desktop/devices.h"
-#include "platform/door/answers.h"
+#include "platform/door/caller.h"
 #include "platform/door/drop_file.h"
 #include "platform/door/link.h"
 #include "terminal/capabilities.h"
@@ -177,7 +177,7 @@ void describe_again() {
     note_sizes();
     const terminal::Description caller = describe(g_session.answers(), g_caller);
     g_session.pace_by_answers(caller.answers_positions);
-    const terminal::Drawing drawing = choose_picture(caller);
+    const terminal::Drawing drawing = terminal::choose_drawing(caller);
     if (!(drawing == g_drawing) ||
         !(screen_for(drawing, g_session.answers().sixel_scrolling) == g_screen)) {
         lay_out(drawing);
@@ -244,11 +244,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_caller = Caller{};
     g_caller.file_cols = drop.columns;
     g_caller.file_rows = drop.rows;
-    if (request.charset != Request::Charset::from_drop_file) {
-        g_caller.charset = request.charset == Request::Charset::utf8 ? terminal::Charset::utf8 : terminal::Charset::cp437;
-    } else if (drop.charset != Charset::unspecified) {
-        g_caller.charset = drop.charset == Charset::utf8 ? terminal::Charset::utf8 : terminal::Charset::cp437;
-    }
+    g_caller.charset = settings.charset ? settings.charset : drop.charset;
     g_caller.board_converts = board_converts(drop);
     g_session.start(terminal::Screen{});
     g_entered = false;

@@ -128,17 +128,6 @@ std::optional<std::int64_t> utc_time(std::string_view s) {
            hour * 3600 + minute * 60 + second;
 }
 
-// The alias as the notice may show it: printable bytes only (control
-// characters and DEL dropped), spaces at the ends trimmed.
-std::string printable(std::string_view s) {
-    std::string out;
-    for (char c : trimmed(s)) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b != 0x7F) out += c;
-    }
-    return out;
-}
-
 class Parser {
 public:
     Parser(std::string_view bytes, std::string_view path) : path_(path) {
@@ -240,8 +229,6 @@ private:
                                                     Emulation::rip, Emulation::maxgfx};
         file_.emulation = kEmulations[emulation];
         file_.minutes_left = static_cast<int>(minutes);
-        file_.node = static_cast<int>(node);
-        file_.alias = printable(line(7));
         return done(error);
     }
 
@@ -267,11 +254,8 @@ private:
         } else {
             return fail_at(20, "the graphics mode \"" + quoted(mode) + "\" is none of GR, NG, 7E, RIP");
         }
-        file_.node = static_cast<int>(node);
         file_.minutes_left = static_cast<int>(minutes);
         file_.rows = static_cast<int>(rows);
-        const std::string alias = lines_.size() >= 36 ? printable(line(36)) : std::string{};
-        file_.alias = alias.empty() ? printable(line(10)) : alias;
         return done(error);
     }
 
@@ -285,8 +269,6 @@ private:
         }
         file_.emulation = graphics >= 1 ? Emulation::ansi : Emulation::ascii;
         file_.minutes_left = static_cast<int>(minutes);
-        const std::string first = printable(line(7)), last = printable(line(8));
-        file_.alias = last.empty() ? first : first + " " + last;
         return done(error);
     }
 
@@ -346,8 +328,6 @@ private:
         file_.columns = static_cast<int>(columns);
         file_.rows = static_cast<int>(rows);
         file_.emulation = rip ? Emulation::rip : ansi ? Emulation::ansi : Emulation::ascii;
-        file_.node = static_cast<int>(node);
-        file_.cterm_version = printable(line(10));
 
         if (!line(11).empty()) {
             const auto at = utc_time(line(11));
@@ -357,18 +337,9 @@ private:
 
         const std::string_view charset = trimmed(line(12));
         if (charset.empty()) return fail_at(12, "names no character set");
-        file_.charset_name = printable(charset);
-        if (equal_ignoring_case(charset, "UTF-8")) {
-            file_.charset = Charset::utf8;
-        } else if (equal_ignoring_case(charset, "IBM437") || equal_ignoring_case(charset, "cp437") ||
-                   charset == "437" || equal_ignoring_case(charset, "csPC8CodePage437")) {
-            file_.charset = Charset::cp437;
-        } else if (equal_ignoring_case(charset, "US-ASCII") || equal_ignoring_case(charset, "ASCII")) {
-            file_.charset = Charset::ascii;
-        } else {
-            file_.charset = Charset::other;
-        }
-        file_.alias = printable(line(4));
+        // UTF-8, or code page 437 for any other: IBM437, ASCII (in both),
+        // or a set the door does not write, to which code page 437 is nearest.
+        file_.charset = equal_ignoring_case(charset, "UTF-8") ? terminal::Charset::utf8 : terminal::Charset::cp437;
         return done(error);
     }
 

@@ -5,24 +5,23 @@
 // their content (never by the file's name):
 //
 //   DOOR32.SYS    11 lines. 1 comm type (0 local, 1 serial, 2 telnet), 2 the
-//                 comm or socket handle, 4 the board's software, 7 the alias,
-//                 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar,
-//                 3 RIP, 4 MaxGfx), 11 node. Synchronet's ("Synchronet BBS
-//                 for Linux  Version 3.22a") socket is a relay of its own that
-//                 carries plain bytes: the board speaks telnet with the caller.
-//   DOOR.SYS      31 or 52 lines. 1 COMn: (COM0: local, n up to 255), 4 node, 10 the
-//                 user's name, 19 minutes left, 20 GR / NG / 7E (graphics,
-//                 none, a 7-bit caller), 21 page length (rows), 36 the alias
-//                 (52-line files only).
+//                 comm or socket handle, 4 the board's software, 9 minutes
+//                 left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP,
+//                 4 MaxGfx), 11 node (checked, not kept). Synchronet's
+//                 ("Synchronet BBS for Linux  Version 3.22a") socket is a
+//                 relay of its own that carries plain bytes: the board speaks
+//                 telnet with the caller.
+//   DOOR.SYS      31 or 52 lines. 1 COMn: (COM0: local, n up to 255), 4 node
+//                 (checked), 19 minutes left, 20 GR / NG / 7E (graphics, none,
+//                 a 7-bit caller), 21 page length (rows).
 //   DORINFO1.DEF  13 lines (DORINFOn.DEF alike). 4 COMn (COM0 or 0: local),
-//                 7 and 8 the user's first and last name, 10 graphics (0 none,
-//                 1 and up ANSI), 12 minutes left.
+//                 10 graphics (0 none, 1 and up ANSI), 12 minutes left.
 //   BBSDEV.DRP    19 lines or more, UTF-8. 1 version 1.x, 2 communications
 //                 type (local, stdio, socket, or a serial kind), 3 its
-//                 parameter (the socket's descriptor), 4 alias, 6 columns,
-//                 7 rows, 8 ANSI Y/N, 9 RIP Y/N, 10 CTerm version, 11 time of
-//                 logoff (YYYY-MM-DDTHH:MM:SSZ or empty), 12 encoding (an IANA
-//                 character set name), 18 node.
+//                 parameter (the socket's descriptor), 6 columns, 7 rows,
+//                 8 ANSI Y/N, 9 RIP Y/N, 11 time of logoff
+//                 (YYYY-MM-DDTHH:MM:SSZ or empty), 12 encoding (an IANA
+//                 character set name), 18 node (checked).
 //
 // Lines end in CR LF or LF alone; the legacy layouts are CP437 text. Only the
 // fields above are read, and each one that is read is checked: anything
@@ -43,6 +42,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/printer.h"
+
 namespace door {
 
 enum class Format { door32_sys, door_sys, dorinfo, bbsdev_drp };
@@ -53,8 +54,6 @@ enum class Link { stdio, socket };
 
 enum class Emulation { ascii, ansi, avatar, rip, maxgfx };
 
-enum class Charset { unspecified, cp437, utf8, ascii, other };
-
 struct DropFile {
     Format format = Format::door32_sys;
     Link link = Link::stdio;
@@ -62,13 +61,11 @@ struct DropFile {
     bool telnet = true;          // the socket speaks telnet; false: plain bytes (the board's relay)
     int columns = 0, rows = 0;   // 0: the file does not say
     Emulation emulation = Emulation::ansi;
-    Charset charset = Charset::unspecified;
-    std::string charset_name;    // as written, when the file names one
+    // What BBSDEV.DRP's encoding says: UTF-8, else code page 437 (IBM437,
+    // ASCII, or a set the door does not write); none: the file does not say.
+    std::optional<terminal::Charset> charset;
     int minutes_left = -1;       // -1: the file does not say
     std::optional<std::int64_t> logoff_at;  // Unix time the board hangs up, whenever; none: not said
-    int node = 0;                // 0: not said
-    std::string cterm_version;   // BBSDEV.DRP's line 10, e.g. "1.332"; empty: none
-    std::string alias;           // printable bytes only, in the file's charset
 };
 
 // "DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF" or "BBSDEV.DRP".

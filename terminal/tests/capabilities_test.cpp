@@ -235,37 +235,37 @@ TEST(Capabilities, CharacterSet) {
     const Locale utf8{nullptr, nullptr, "en_US.UTF-8"}, latin1{nullptr, nullptr, "fr_FR.ISO-8859-1"};
     const Terminfo none, xterm{true, 256, false}, ansi{true, 8, true};
     const struct {
-        CharsetChoice choice;
+        std::optional<Charset> choice;
         Locale locale;
         const char* term;
         Terminfo info;
         bool cterm;
         Charset want;
     } cases[] = {
-        {CharsetChoice::automatic, utf8, "xterm-256color", xterm, false, Charset::utf8},
-        {CharsetChoice::automatic, latin1, "xterm-256color", xterm, false, Charset::cp437},
-        {CharsetChoice::automatic, utf8, "ansi", ansi, false, Charset::cp437},
-        {CharsetChoice::automatic, utf8, "xterm", xterm, true, Charset::cp437},
-        {CharsetChoice::automatic, utf8, "syncterm", none, false, Charset::cp437},
-        {CharsetChoice::automatic, utf8, "ansi-bbs", none, false, Charset::cp437},
-        {CharsetChoice::automatic, utf8, "ansiterm", xterm, false, Charset::utf8},  // its entry says otherwise
-        {CharsetChoice::automatic, utf8, "mystery", none, false, Charset::utf8},
-        {CharsetChoice::automatic, utf8, nullptr, none, false, Charset::utf8},
-        {CharsetChoice::utf8, latin1, "ansi", ansi, true, Charset::utf8},
-        {CharsetChoice::cp437, utf8, "xterm-256color", xterm, false, Charset::cp437},
+        {std::nullopt, utf8, "xterm-256color", xterm, false, Charset::utf8},
+        {std::nullopt, latin1, "xterm-256color", xterm, false, Charset::cp437},
+        {std::nullopt, utf8, "ansi", ansi, false, Charset::cp437},
+        {std::nullopt, utf8, "xterm", xterm, true, Charset::cp437},
+        {std::nullopt, utf8, "syncterm", none, false, Charset::cp437},
+        {std::nullopt, utf8, "ansi-bbs", none, false, Charset::cp437},
+        {std::nullopt, utf8, "ansiterm", xterm, false, Charset::utf8},  // its entry says otherwise
+        {std::nullopt, utf8, "mystery", none, false, Charset::utf8},
+        {std::nullopt, utf8, nullptr, none, false, Charset::utf8},
+        {Charset::utf8, latin1, "ansi", ansi, true, Charset::utf8},
+        {Charset::cp437, utf8, "xterm-256color", xterm, false, Charset::cp437},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(charset_for(c.choice, c.locale, c.term, c.info, c.cterm), c.want)
-            << (c.term ? c.term : "-") << " " << static_cast<int>(c.choice);
+            << (c.term ? c.term : "-") << " " << (c.choice ? static_cast<int>(*c.choice) : -1);
     }
 
-    CharsetChoice choice = CharsetChoice::automatic;
+    std::optional<Charset> choice;
     EXPECT_TRUE(parse_charset("cp437", choice));
-    EXPECT_EQ(choice, CharsetChoice::cp437);
+    EXPECT_EQ(choice, Charset::cp437);
     EXPECT_TRUE(parse_charset("utf8", choice));
-    EXPECT_EQ(choice, CharsetChoice::utf8);
+    EXPECT_EQ(choice, Charset::utf8);
     EXPECT_TRUE(parse_charset("auto", choice));
-    EXPECT_EQ(choice, CharsetChoice::automatic);
+    EXPECT_EQ(choice, std::nullopt);
     EXPECT_FALSE(parse_charset("UTF-8", choice));
     EXPECT_FALSE(parse_charset("", choice));
 }

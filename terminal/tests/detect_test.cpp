@@ -2,6 +2,9 @@
 // chosen from them.
 #include "terminal/detect.h"
 
+#include "terminal/description.h"
+#include "terminal/modes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -230,7 +233,9 @@ TEST(Replies, KeysAmongAnswersAreKeptAsTyped) {
     for (const auto& c : cases) EXPECT_EQ(read_all(c.bytes).typed, c.typed) << c.what;
 }
 
-TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
+// The mode table chooses from the terminal's description: the first entry
+// that draws for it.
+TEST(Modes, TheFirstModeOfTheTableThatDrawsForTheTerminal) {
     Answers sixel;
     sixel.attributes = sixel.sixel = true;
     Answers kitty;
@@ -250,34 +255,45 @@ TEST(Modes, AutomaticChoiceFollowsTheAnswers) {
         Answers answers;
         bool multiplexer, pixels;
         int cols, rows;
-        Graphics mode;
+        const Mode* mode;
+        bool half_blocks = true;
     } cases[] = {
-        {"sixel", sixel, false, true, 80, 24, Graphics::sixel},
-        {"kitty", kitty, false, true, 80, 24, Graphics::kitty},
-        {"both: kitty", both, false, true, 80, 24, Graphics::kitty},
-        {"16 registers", few_registers, false, true, 320, 100, Graphics::blocks},
-        {"multiplexer saying sixel", sixel, true, true, 80, 24, Graphics::sixel},
-        {"multiplexer: no kitty", kitty, true, true, 320, 100, Graphics::blocks},
+        {"sixel", sixel, false, true, 80, 24, &kSixelMode},
+        {"kitty", kitty, false, true, 80, 24, &kKittyMode},
+        {"both: kitty", both, false, true, 80, 24, &kKittyMode},
+        {"16 registers", few_registers, false, true, 320, 100, &kBlocksMode},
+        {"multiplexer saying sixel", sixel, true, true, 80, 24, &kSixelMode},
+        {"multiplexer: no kitty", kitty, true, true, 320, 100, &kBlocksMode},
+        // 40 x 12 cells of 8 x 16 pixels are 320 x 192: no room for sixel.
+        {"sixel, too small for the picture", sixel, false, true, 40, 12, &kTextMode},
         // No pixels: text below a picture 160 cells wide (160 x 50 cells),
         // half blocks from there.
-        {"silent, 80 x 24", silent, false, true, 80, 24, Graphics::text},
-        {"pixels unknown, 80 x 24", both, false, false, 80, 24, Graphics::text},
-        {"silent, 159 x 50", silent, false, true, 159, 50, Graphics::text},
-        {"silent, 200 x 49: 156 cells wide", silent, false, true, 200, 49, Graphics::text},
-        {"silent, 160 x 50", silent, false, true, 160, 50, Graphics::blocks},
-        {"silent, 320 x 100", silent, false, true, 320, 100, Graphics::blocks},
-        {"CTerm saying 4: sixel", cterm, false, true, 80, 25, Graphics::sixel},
-        {"CTerm without 4: text at any size", cterm_no_pixels, false, true, 320, 100, Graphics::text},
+        {"silent, 80 x 24", silent, false, true, 80, 24, &kTextMode},
+        {"pixels unknown, 80 x 24", both, false, false, 80, 24, &kTextMode},
+        {"silent, 159 x 50", silent, false, true, 159, 50, &kTextMode},
+        {"silent, 200 x 49: 156 cells wide", silent, false, true, 200, 49, &kTextMode},
+        {"silent, 160 x 50", silent, false, true, 160, 50, &kBlocksMode},
+        {"silent, 320 x 100", silent, false, true, 320, 100, &kBlocksMode},
+        {"no half blocks (a board's caller), 320 x 100", silent, false, true, 320, 100, &kTextMode, false},
+        {"CTerm saying 4: sixel", cterm, false, true, 80, 25, &kSixelMode},
+        {"CTerm without 4: text at any size", cterm_no_pixels, false, true, 320, 100, &kTextMode},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_graphics(std::nullopt, c.answers, c.multiplexer, c.pixels, c.cols, c.rows), c.mode)
-            << c.what;
+        Description d;
+        d.answers = c.answers;
+        d.multiplexer = c.multiplexer;
+        d.half_blocks = c.half_blocks;
+        d.cols = c.cols;
+        d.rows = c.rows;
+        if (c.pixels) d.cell_width = 8, d.cell_height = 16;
+        EXPECT_EQ(choose_drawing(d).mode, c.mode) << c.what;
     }
     // A mode asked for is used whatever the terminal said.
-    EXPECT_EQ(choose_graphics(Graphics::sixel, silent, true, false, 80, 24), Graphics::sixel);
-    EXPECT_EQ(choose_graphics(Graphics::kitty, silent, true, false, 80, 24), Graphics::kitty);
-    EXPECT_EQ(choose_graphics(Graphics::blocks, both, false, true, 80, 24), Graphics::blocks);
-    EXPECT_EQ(choose_graphics(Graphics::text, both, false, true, 320, 100), Graphics::text);
+    Description silent_80;
+    silent_80.multiplexer = true;
+    for (const Mode* asked : {&kSixelMode, &kKittyMode, &kBlocksMode, &kTextMode}) {
+        EXPECT_EQ(choose_drawing(silent_80, asked).mode, asked) << asked->name;
+    }
 }
 
 TEST(Modes, Multiplexers) {

@@ -58,9 +58,6 @@ constexpr int kDrainMs = 300;
 // The most bytes read at one look at the keyboard, so that a flood of
 // answers holds up no frame for long.
 constexpr std::size_t kMaxReadBytes = 16384;
-// The cell assumed where a terminal that is told to show pixels does not say its own.
-constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
-
 // The session's screen: the alternate one (session.h).
 constexpr Screen kAlternate{.alternate = true};
 
@@ -72,10 +69,8 @@ volatile std::sig_atomic_t g_open;    // set from open() until close()
 // The terminal as far as it is known: its answers, size, pixels, colours
 // and character set (description.h).
 Description g_description;
-const Mode* g_mode = &kBlocksMode;     // the mode chosen at open()
-// Where the mode was left to choose and the terminal shows no pixels, the
-// terminal's size decides between half blocks and text at each layout.
-bool g_mode_by_size = false;
+const Mode* g_asked = nullptr;     // the mode --terminal-graphics names; nullptr: the table chooses
+const Mode* g_mode = &kBlocksMode;  // the mode chosen at open(), whose images leaving takes off
 // What restore() writes, made by open(): g_leave_text until the mode is
 // chosen, then g_leave_mode, which takes the mode's images (kitty graphics)
 // off before the screen goes.
@@ -134,15 +129,16 @@ bool terminal_size(Description& d) {
     return true;
 }
 
-// Fits the picture to the terminal's present size (the session's layout:
-// half blocks stand in where the chosen mode's picture does not fit).
+// Fits the picture to the terminal's present size: the mode the table
+// chooses for it now (modes.h), or the one asked for (the session's layout:
+// half blocks stand in where its picture does not fit).
 void lay_out() {
     Description& d = g_description;
     if (!terminal_size(d)) d.cols = kMinCols, d.rows = kMinRows;
     if (d.cols < 1) d.cols = 1;
     if (d.rows < 1) d.rows = 1;
-    if (g_mode_by_size) g_mode = &mode_for(characters_for(d.cols, d.rows));
-    g_session.lay_out(*g_mode, d.area(kAssumedCellWidth, kAssumedCellHeight));
+    const Drawing drawing = choose_drawing(d, g_asked);
+    g_session.lay_out(*drawing.mode, drawing.area);
 }
 
 // Asks the terminal what it can show and reads its answers, for at most
@@ -153,16 +149,15 @@ Answers detect() {
     return g_session.answers();
 }
 
-// The mode to draw in, for the settings' choice, asking the terminal where
-// it is left to choose or where the pixels are not known; and the colours
-// and character set it takes, in the terminal's description.
-Graphics choose_mode(const desktop::Settings& settings) {
+// The terminal's description, asking the terminal where the mode is left to
+// choose (or is one that shows pixels, which are to be known): its answers,
+// the colours and character set it takes, its pixels, and whether it is a
+// multiplexer's.
+void describe(const desktop::Settings& settings) {
     Description& d = g_description;
-    std::optional<Graphics> asked;
-    if (settings.graphics != nullptr) asked = settings.graphics->graphics;
     // Asked for half blocks, the terminal is not asked: its environment and
     // terminfo alone give its colours.
-    d.answers = asked == Graphics::blocks ? Answers{} : detect();
+    d.answers = g_asked == &kBlocksMode ? Answers{} : detect();
     const char* term = std::getenv("TERM");
     const Terminfo info = read_terminfo(term, {std::getenv("TERMINFO"), std::getenv("HOME"),
                                                std::getenv("TERMINFO_DIRS")});
@@ -171,10 +166,7 @@ Graphics choose_mode(const desktop::Settings& settings) {
                             term, info, d.answers.cterm);
     d.palette = palette_of(d.charset);
     if (!d.pixels_known()) answered_cell(d.answers, d.cols, d.rows, d.cell_width, d.cell_height);
-    const Graphics graphics = choose_graphics(asked, d.answers, inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term),
-                                              d.pixels_known(), d.cols, d.rows);
-    g_mode_by_size = !asked && !d.answers.cterm && graphics == characters_for(d.cols, d.rows);
-    return graphics;
+    d.multiplexer = inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term);
 }
 
 // A CTerm's sixel scrolling as it is before the intro turns it off, so that
@@ -242,7 +234,9 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     // Asked in raw mode, so that the answers are neither echoed nor held
     // back for a whole line.
-    g_mode = &mode_for(choose_mode(settings));
+    g_asked = settings.graphics;
+    describe(settings);
+    g_mode = choose_drawing(g_description, g_asked).mode;
     g_session.set_key_charset(g_description.charset);
     // A CTerm's images start at the page's corner only with its sixel scrolling off.
     const bool cterm_sixel = g_mode == &kSixelMode && g_description.sixel().from_page_corner;

@@ -56,11 +56,9 @@ struct Expect {
     int socket;
     int columns, rows;
     Emulation emulation;
-    Charset charset;
+    std::optional<terminal::Charset> charset;
     int minutes_left;
     std::optional<std::int64_t> logoff_at;
-    int node;
-    std::string alias;
 };
 
 TEST(DropFile, ReadsEachFormat) {
@@ -70,69 +68,57 @@ TEST(DropFile, ReadsEachFormat) {
         Expect want;
     } cases[] = {
         {"DOOR32.SYS, telnet without a handle (a stdio door)", file_of(kDoor32),
-         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 546, std::nullopt, 1, "Zeroflux"}},
+         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::ansi, std::nullopt, 546, std::nullopt}},
         {"DOOR32.SYS, telnet socket 7, LF line ends, RIP", file_of(kDoor32, {{2, "7"}, {10, "3"}, {11, "4"}}, "\n"),
-         {Format::door32_sys, Link::socket, 7, 0, 0, Emulation::rip, Charset::unspecified, 546, std::nullopt, 4, "Zeroflux"}},
+         {Format::door32_sys, Link::socket, 7, 0, 0, Emulation::rip, std::nullopt, 546, std::nullopt}},
         {"DOOR32.SYS, telnet socket 0 (a descriptor like any other)", file_of(kDoor32, {{2, "0"}}),
-         {Format::door32_sys, Link::socket, 0, 0, 0, Emulation::ansi, Charset::unspecified, 546, std::nullopt, 1, "Zeroflux"}},
+         {Format::door32_sys, Link::socket, 0, 0, 0, Emulation::ansi, std::nullopt, 546, std::nullopt}},
         {"DOOR32.SYS, local with handle 0, ASCII",
          file_of(kDoor32, {{1, "0"}, {2, "0"}, {7, " Zer\x8e" "flux "}, {10, "0"}}),
-         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::ascii, Charset::unspecified, 546, std::nullopt, 1,
-          "Zer\x8e" "flux"}},
+         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::ascii, std::nullopt, 546, std::nullopt}},
         {"DOOR32.SYS, serial without a handle, Avatar", file_of(kDoor32, {{1, "1"}, {10, "2"}}),
-         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::avatar, Charset::unspecified, 546, std::nullopt, 1,
-          "Zeroflux"}},
+         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::avatar, std::nullopt, 546, std::nullopt}},
         {"DOOR32.SYS, MaxGfx, no final line end", file_of(kDoor32, {{10, "4"}}).substr(0, file_of(kDoor32).size() - 2),
-         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::maxgfx, Charset::unspecified, 546, std::nullopt, 1,
-          "Zeroflux"}},
+         {Format::door32_sys, Link::stdio, -1, 0, 0, Emulation::maxgfx, std::nullopt, 546, std::nullopt}},
         {"DOOR.SYS, 52 lines, local, graphics", file_of(kDoorSys52),
-         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::ansi, Charset::unspecified, 60, std::nullopt, 3, "Zeroflux"}},
-        {"DOOR.SYS, 31 lines, COM1, no graphics: the name stands in for the alias",
+         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::ansi, std::nullopt, 60, std::nullopt}},
+        {"DOOR.SYS, 31 lines, COM1, no graphics",
          file_of(kDoorSys31, {{1, "COM1:"}, {20, "NG"}, {21, "24"}}),
-         {Format::door_sys, Link::stdio, -1, 0, 24, Emulation::ascii, Charset::unspecified, 60, std::nullopt, 3,
-          "Alma Example"}},
+         {Format::door_sys, Link::stdio, -1, 0, 24, Emulation::ascii, std::nullopt, 60, std::nullopt}},
         {"DOOR.SYS, a 7-bit caller", file_of(kDoorSys52, {{20, "7E"}}, "\n"),
-         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::ascii, Charset::unspecified, 60, std::nullopt, 3, "Zeroflux"}},
+         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::ascii, std::nullopt, 60, std::nullopt}},
         {"DOOR.SYS, RIP in lower case", file_of(kDoorSys52, {{20, "rip"}}),
-         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::rip, Charset::unspecified, 60, std::nullopt, 3, "Zeroflux"}},
+         {Format::door_sys, Link::stdio, -1, 0, 25, Emulation::rip, std::nullopt, 60, std::nullopt}},
         {"DORINFO1.DEF, ANSI (QuickBBS's 1)", file_of(kDorinfo),
-         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, std::nullopt, 0,
-          "Alma Example"}},
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, std::nullopt, 45, std::nullopt}},
         {"DORINFO1.DEF, ANSI colour (RBBS's 2)", file_of(kDorinfo, {{10, "2"}}),
-         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, std::nullopt, 0,
-          "Alma Example"}},
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, std::nullopt, 45, std::nullopt}},
         {"DORINFO1.DEF, on the console, TTY, no last name", file_of(kDorinfo, {{4, "0"}, {8, ""}, {10, "0"}}, "\n"),
-         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ascii, Charset::unspecified, 45, std::nullopt, 0, "Alma"}},
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ascii, std::nullopt, 45, std::nullopt}},
         {"DORINFO1.DEF of a board whose name starts like a version", file_of(kDorinfo, {{1, "3.14 BBS"}}),
-         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, Charset::unspecified, 45, std::nullopt, 0,
-          "Alma Example"}},
+         {Format::dorinfo, Link::stdio, -1, 0, 0, Emulation::ansi, std::nullopt, 45, std::nullopt}},
         {"BBSDEV.DRP, socket 5, CP437, a time of logoff", file_of(kBbsdev),
          // 2026-08-29T20:00:00Z: 20 597 days after 1970-01-01, times 86 400, plus 20 hours.
-         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, Charset::cp437, -1, 1788033600, 2,
-          "Zeroflux"}},
+         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, terminal::Charset::cp437, -1, 1788033600}},
         {"BBSDEV.DRP, stdio, UTF-8, LF, no time limit, 132 x 37",
          file_of(kBbsdev, {{2, "stdio"}, {3, ""}, {4, "Z\xc3\xa9roflux"}, {6, "132"}, {7, "37"}, {11, ""},
                            {12, "UTF-8"}}, "\n"),
-         {Format::bbsdev_drp, Link::stdio, -1, 132, 37, Emulation::ansi, Charset::utf8, -1, std::nullopt, 2,
-          "Z\xc3\xa9roflux"}},
+         {Format::bbsdev_drp, Link::stdio, -1, 132, 37, Emulation::ansi, terminal::Charset::utf8, -1, std::nullopt}},
         {"BBSDEV.DRP 1.7, local, a line it does not know, no ANSI",
          file_of(kBbsdev, {{1, "1.7"}, {2, "local"}, {3, ""}, {8, "N"}, {11, "2000-02-29T23:59:59Z"}}) +
              "a later field\r\n",
-         {Format::bbsdev_drp, Link::stdio, -1, 80, 25, Emulation::ascii, Charset::cp437, -1, 951868799, 2,
-          "Zeroflux"}},
+         {Format::bbsdev_drp, Link::stdio, -1, 80, 25, Emulation::ascii, terminal::Charset::cp437, -1, 951868799}},
         // A logoff that is said is a logoff, whenever it is: at the epoch,
         // in year 0 (1970 years of 365 days and 478 leap days before it).
         {"BBSDEV.DRP, a logoff at the epoch", file_of(kBbsdev, {{11, "1970-01-01T00:00:00Z"}}),
-         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, Charset::cp437, -1, 0, 2, "Zeroflux"}},
+         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, terminal::Charset::cp437, -1, 0}},
         {"BBSDEV.DRP, a logoff in year 0", file_of(kBbsdev, {{11, "0000-01-01T00:00:00Z"}}),
-         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, Charset::cp437, -1,
-          -(1970LL * 365 + 478) * 86400, 2, "Zeroflux"}},
+         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::ansi, terminal::Charset::cp437, -1,
+          -(1970LL * 365 + 478) * 86400}},
         {"BBSDEV.DRP, socket 0", file_of(kBbsdev, {{3, "0"}}),
-         {Format::bbsdev_drp, Link::socket, 0, 80, 25, Emulation::ansi, Charset::cp437, -1, 1788033600, 2,
-          "Zeroflux"}},
+         {Format::bbsdev_drp, Link::socket, 0, 80, 25, Emulation::ansi, terminal::Charset::cp437, -1, 1788033600}},
         {"BBSDEV.DRP, RIP, US-ASCII", file_of(kBbsdev, {{9, "Y"}, {12, "US-ASCII"}}),
-         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::rip, Charset::ascii, -1, 1788033600, 2,
-          "Zeroflux"}},
+         {Format::bbsdev_drp, Link::socket, 5, 80, 25, Emulation::rip, terminal::Charset::cp437, -1, 1788033600}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,8 +134,6 @@ TEST(DropFile, ReadsEachFormat) {
         EXPECT_EQ(f.charset, c.want.charset);
         EXPECT_EQ(f.minutes_left, c.want.minutes_left);
         EXPECT_EQ(f.logoff_at, c.want.logoff_at);
-        EXPECT_EQ(f.node, c.want.node);
-        EXPECT_EQ(f.alias, c.want.alias);
     }
 }
 
@@ -184,12 +168,16 @@ TEST(DropFile, SynchronetsSocketIsItsRelayOfPlainBytes) {
     }
 }
 
-TEST(DropFile, BbsdevKeepsTheCtermVersionAndCharsetName) {
-    const ParseResult r = parse_drop_file(file_of(kBbsdev, {{12, "ISO-8859-1"}}), "BBSDEV.DRP");
+TEST(DropFile, BbsdevNamesUtf8OrItIsCodePage437) {
+    // A set the door does not write is code page 437, as ASCII is.
+    for (const char* name : {"ISO-8859-1", "US-ASCII", "IBM437"}) {
+        const ParseResult r = parse_drop_file(file_of(kBbsdev, {{12, name}}), "BBSDEV.DRP");
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.file.charset, terminal::Charset::cp437) << name;
+    }
+    const ParseResult r = parse_drop_file(file_of(kBbsdev, {{12, "utf-8"}}), "BBSDEV.DRP");
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.file.cterm_version, "1.332");
-    EXPECT_EQ(r.file.charset, Charset::other);
-    EXPECT_EQ(r.file.charset_name, "ISO-8859-1");
+    EXPECT_EQ(r.file.charset, terminal::Charset::utf8);
 }
 
 TEST(DropFile, RefusesBadFilesInOneLineNamingTheLine) {

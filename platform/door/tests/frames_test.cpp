@@ -1,6 +1,6 @@
 // The door's frames, in the session's rules: whole, current, and nothing sent
 // for a screen that did not change.
-#include "platform/door/answers.h"
+#include "platform/door/caller.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ struct Screen {
 };
 
 // What a caller of 80 x 25 cells that is no CTerm gets: text.
-terminal::Drawing plain_caller() { return choose_picture(describe(terminal::Answers{}, Caller{})); }
+terminal::Drawing plain_caller() { return terminal::choose_drawing(describe(terminal::Answers{}, Caller{})); }
 
-terminal::Drawing cterm_caller(const terminal::Answers& answers) { return choose_picture(describe(answers, Caller{})); }
+terminal::Drawing cterm_caller(const terminal::Answers& answers) { return terminal::choose_drawing(describe(answers, Caller{})); }
 
 void lay_out(terminal::Frames& frames, const terminal::Drawing& drawing) {
     frames.lay_out(*drawing.mode, drawing.area);

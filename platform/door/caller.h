@@ -1,5 +1,5 @@
-// platform/door/answers.h - what the caller's terminal says of itself,
-// and what it is shown.
+// platform/door/caller.h - the door's caller: what its terminal says of
+// itself, and what the door knows besides, as one description.
 //
 // A door's caller may have any terminal, and some display what they do not
 // understand, so the door asks little and in two steps:
@@ -36,22 +36,22 @@
 // input.
 //
 // describe() makes the caller's terminal::Description from its answers and
-// what the door knows besides (Caller), and choose_picture decides from it
-// alone what the caller is shown, as a terminal mode (modes.h) and the area
-// it is laid out for:
+// what the door knows besides (Caller); the mode table (terminal/modes.h)
+// chooses what it is shown from that alone, as for any terminal:
 //   - sixel for a CTerm with pixel operations, its screen taken from the
 //     page's corner (2 x 2 device pixels to each of the intro's on 640 x 400);
 //     and for any other terminal that said sixel and its pixels, within its
 //     limits, centred, off its last row;
-//   - the text rendition otherwise, in 24-bit colour for a CTerm or a VT220
-//     and later (so that no colour theme stands in for the intro's), in the
-//     16 ANSI colours, those of the VGA, for anything else;
+//   - the text rendition otherwise, never the half blocks (a board's caller
+//     reads the page's lines at any size), in 24-bit colour for a CTerm, a
+//     VT220 or later, or a terminal seen to decode UTF-8 (so that no colour
+//     theme stands in for the intro's), in the 16 ANSI colours, those of the
+//     VGA, for anything else;
 // in UTF-8 where the drop file or --charset says so, or the terminal was
 // seen to decode UTF-8, else code page 437; where it was not seen (no
 // answer), UTF-8 for a VT220 or later that is no CTerm unless the board
 // converts the door's code page 437 for its callers itself (no character is
-// converted twice). The 24-bit colours go to a CTerm, a VT220 or later, or a
-// terminal that decodes UTF-8 (a terminal of today); the 16 to the rest.
+// converted twice).
 #pragma once
 
 #include <optional>
@@ -98,14 +98,6 @@ bool size_known(const Caller& caller);
 // NAWS's, the terminal's own answer to the size question, the drop file's,
 // else 80 x 25.
 terminal::Description describe(const terminal::Answers& answers, const Caller& caller);
-
-// What the caller is shown. A CTerm's sixel area is its screen as cells of
-// one pixel, so that the mode uses the largest step of the sixel ladder that
-// fits it, centred, in an image of at most terminal::kMaxSixelPixels a side,
-// offsets included (fit_sixel), drawn with the CTerm's sixel scrolling off
-// (terminal/session.h), and cleared in the palette's black (clear_to_black).
-// A screen too large, or too small, for an image gets the text rendition.
-terminal::Drawing choose_picture(const terminal::Description& caller);
 
 // How the door takes the caller's screen for `drawing`: its own screen, no
 // alternate one; a CTerm's sixel picture drawn from the page's corner, with

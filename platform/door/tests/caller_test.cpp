@@ -1,7 +1,7 @@
 // The caller's description from its terminal's answers and what the door
 // knows besides, and the picture each caller gets from it (what the answers
 // say is read by terminal::ReplyReader, tested in detect_test.cpp).
-#include "platform/door/answers.h"
+#include "platform/door/caller.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ Caller of_size(int cols, int rows) {
 }
 
 terminal::Drawing picture(const terminal::Answers& a, const Caller& c = of_size(80, 25)) {
-    return choose_picture(describe(a, c));
+    return terminal::choose_drawing(describe(a, c));
 }
 
 // The answers of the callers' terminals, as each answers the door's questions.
@@ -171,7 +171,7 @@ TEST(Describe, ColoursAndCharsetByWhatTheTerminalIsAndWhatTheBoardSays) {
         EXPECT_EQ(d.colours, c.colours);
         EXPECT_EQ(d.charset, c.charset);
         EXPECT_EQ(d.palette, terminal::Palette16::vga) << "a caller's 16 colours are the VGA's";
-        const terminal::Drawing t = choose_picture(d);
+        const terminal::Drawing t = terminal::choose_drawing(d);
         EXPECT_EQ(t.mode, &terminal::kTextMode);
         EXPECT_EQ(t.area.colours, c.colours);
         EXPECT_EQ(t.area.charset, c.charset);

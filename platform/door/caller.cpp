@@ -1,4 +1,4 @@
-#include "platform/door/answers.h"
+#include "platform/door/caller.h"
 
 #include <algorithm>
 
@@ -9,11 +9,6 @@ constexpr int kVT220 = 62;  // the first class of terminal that has UTF-8 and 24
 
 bool believable(int cols, int rows) { return cols > 0 && rows > 0 && cols <= kMaxCells && rows <= kMaxCells; }
 
-// A terminal that said sixel (attribute 4) with enough colour registers, or
-// did not say how many.
-bool sixel_terminal(const terminal::Answers& a) {
-    return !a.cterm && a.sixel && (a.colour_registers == 0 || a.colour_registers >= 256);
-}
 
 }  // namespace
 
@@ -83,35 +78,9 @@ terminal::Description describe(const terminal::Answers& answers, const Caller& c
         d.charset = vt220 && !caller.board_converts ? terminal::Charset::utf8 : terminal::Charset::cp437;
     }
     d.palette = terminal::Palette16::vga;  // a board's callers' terminals show the VGA's
+    d.half_blocks = false;  // a board's caller reads the text rendition at any size
     d.answers_positions = answers.positions > 0;
     return d;
-}
-
-terminal::Drawing choose_picture(const terminal::Description& caller) {
-    const terminal::Answers& a = caller.answers;
-    const terminal::Drawing text{&terminal::kTextMode, caller.area(8, 16)};
-    if (a.cterm && a.pixel_operations) {
-        // The screen as cells of one pixel, with the limits the terminal
-        // device keeps (no image larger than the terminal's, nor than
-        // kMaxSixelPixels a side). The whole screen is the picture's: sixel
-        // scrolling is off (CSI ? 80 h), so an image on the last row does
-        // not scroll the page, and only the whole bands within the page are
-        // sent.
-        terminal::Drawing sixel{&terminal::kSixelMode, text.area};
-        sixel.area.cols = text.area.cols * text.area.cell_width;
-        sixel.area.rows = text.area.rows * text.area.cell_height;
-        if (a.graphic_width > 0 && a.graphic_height > 0) {
-            sixel.area.cols = a.graphic_width;
-            sixel.area.rows = a.graphic_height;
-        }
-        sixel.area.cell_width = sixel.area.cell_height = 1;
-        return sixel.mode->lay_out(sixel.area) ? sixel : text;
-    }
-    if (sixel_terminal(a) && caller.pixels_known()) {
-        const terminal::Drawing sixel{&terminal::kSixelMode, text.area};
-        return sixel.mode->lay_out(sixel.area) ? sixel : text;
-    }
-    return text;
 }
 
 terminal::Screen screen_for(const terminal::Drawing& drawing, int sixel_scrolling) {
