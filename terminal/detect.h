@@ -57,6 +57,10 @@ inline constexpr char kQueries[] =
     "\x1b[<c"
     "\x1b[c";
 
+// How long a terminal may take to answer a question, over ssh and a board's
+// links too: the terminal device's detection and each step of the door's.
+inline constexpr int kDetectMs = 600;
+
 // The largest sizes taken from a terminal: a cell, and a text area or image.
 inline constexpr int kMaxCellPixels = 1024;
 inline constexpr int kMaxAreaPixels = 32767;

@@ -48,6 +48,9 @@ struct Pipe {
     void (*take_enter_rest)();
 };
 
+// How long a pipe's put_back waits at most for the terminal to take its bytes.
+inline constexpr int kPutBackWaitMs = 300;
+
 // One write to the non-blocking `fd`, again after EINTR: the bytes taken
 // (> 0), 0 when it takes none now, -1 when it is gone. A socket is written
 // with MSG_NOSIGNAL: a caller that hung up raises no SIGPIPE.

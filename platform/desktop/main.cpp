@@ -16,12 +16,14 @@
 #include "platform/shared/plain_text.h"
 #include "platform/shared/frame_clock.h"
 #include "platform/shared/options.h"
+#include "platform/shared/window_size.h"
 
 namespace {
 
 // A printf format, of usage()'s values in order: the board's name (the
-// loaded board's, after --board), the terminal's modes, the intro's period
-// in frames and seconds, the range of --rate and the mode's rate twice.
+// loaded board's, after --board), the window's size, the terminal's modes,
+// the intro's period in frames and seconds, the range of --rate and the
+// mode's rate twice.
 constexpr const char* kUsage =
     "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
     "                 [--terminal-graphics=MODE] [--charset=SET]\n"
@@ -31,7 +33,7 @@ constexpr const char* kUsage =
     "Shows the %s BBS intro full screen until a key is pressed.\n"
     "Without a display it plays in the terminal.\n"
     "\n"
-    "  --window     play in a resizable 960 x 720 window instead of full screen\n"
+    "  --window     play in a resizable %d x %d window instead of full screen\n"
     "               (and never in the terminal)\n"
     "  --terminal   play in this terminal\n"
     "  --terminal-graphics=auto|%s\n"
@@ -99,7 +101,8 @@ std::string usage() {
     const std::string name = board_file::entry_utf8(intro::Field::name);
     const std::string modes = terminal::mode_names("|", "|");
     const auto format = [&](char* out, std::size_t size) {
-        return std::snprintf(out, size, kUsage, name.c_str(), modes.c_str(), intro::kScreenPeriod,
+        return std::snprintf(out, size, kUsage, name.c_str(), window_size::kWidth, window_size::kHeight, modes.c_str(),
+                             intro::kScreenPeriod,
                              static_cast<double>(intro::kScreenPeriod) / frame_clock::kModeRate, desktop::kMinRate,
                              desktop::kMaxRate, frame_clock::kModeRate, frame_clock::kModeRate);
     };
@@ -128,9 +131,9 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--version") {
-            return print("bbs-intro " INTRO_VERSION "\n"
-                         "Copyright 2026 The bbs-intro developers\n"
-                         "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright)\n");
+            return print((std::string("bbs-intro " INTRO_VERSION "\n") + options::kCopyright +
+                          "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright)\n")
+                             .c_str());
         }
         if (arg == "--window") {
             window_only = true;
@@ -150,13 +153,8 @@ int main(int argc, char** argv) {
             saver = true;
             target.kind = screensaver::Target::own;
         } else if (options::take("--board", argc, argv, i, value)) {
-            // Two boards would merge field by field: one board a run.
-            if (board_given) return fail("--board may be given only once (try --help)");
-            board_given = true;
             std::string error;
-            if (value == nullptr || *value == 0) error = "--board needs a board file (try --help)";
-            else if (!board_file::load(value, error)) error += " (see bbs-intro-board check)";
-            if (!error.empty()) return fail(error);
+            if (!board_file::take_board_option(value, board_given, error)) return fail(error);
         } else if (options::take("--rate", argc, argv, i, value)) {
             char range[64];
             std::snprintf(range, sizeof range, "frames a second (%g to %g) or 'display'", desktop::kMinRate,

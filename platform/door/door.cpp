@@ -42,7 +42,6 @@
 namespace door {
 namespace {
 
-constexpr int kDetectMs = 600;   // for each of the two steps of questions
 // How long the door waits, once it has given the screen back, for the
 // answers the caller's terminal still owes: a 16-colour frame drawn at
 // 57600 bit/s, and more.
@@ -128,7 +127,7 @@ void wait_for(int ms, Done done) {
 void tell_caller(const std::string& line) {
     const std::string text = line + "\r\n";
     link::pipe.send(text);
-    const double deadline = seconds_now() + link::kPutBackWaitMs / 1000.0;
+    const double deadline = seconds_now() + terminal::kPutBackWaitMs / 1000.0;
     while (!link::pipe.ready() && seconds_now() < deadline) link::pipe.waiting(10);
 }
 
@@ -268,14 +267,14 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     // Two steps of questions; answers are taken out of the input, keys kept.
     // The position report closes the second.
     link::pipe.send(kAskAttributes);
-    wait_for(kDetectMs, [] { return g_session.answers().attributes; });
+    wait_for(terminal::kDetectMs, [] { return g_session.answers().attributes; });
     note_sizes();
     g_caller.asked_size = !size_known(g_caller);
     g_caller.asked_charset = !g_caller.charset;
     g_caller.first_report = g_session.answers().positions;
     link::pipe.send(second_questions(g_session.answers(), g_caller.asked_size, g_caller.asked_charset));
     const std::uint32_t reports = g_caller.first_report + (g_caller.asked_size && g_caller.asked_charset ? 2 : 1);
-    wait_for(kDetectMs, [reports] {
+    wait_for(terminal::kDetectMs, [reports] {
         return static_cast<std::int32_t>(g_session.answers().positions - reports) >= 0;
     });
     // A sequence still unfinished is left to take_input: a key's rest, or an

@@ -202,10 +202,10 @@ void put_back(const char* bytes, std::size_t count) {
     if (g_out < 0) return;
     if (const std::sig_atomic_t cut = g_cut_length; cut > 0) {
         g_cut_length = 0;
-        terminal::write_within(g_out, g_cut, static_cast<std::size_t>(cut), kPutBackWaitMs);
+        terminal::write_within(g_out, g_cut, static_cast<std::size_t>(cut), terminal::kPutBackWaitMs);
         g_pending_at += static_cast<std::size_t>(cut);
     }
-    terminal::write_within(g_out, bytes, count, kPutBackWaitMs);
+    terminal::write_within(g_out, bytes, count, terminal::kPutBackWaitMs);
 }
 
 bool waiting(int ms) {

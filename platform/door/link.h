@@ -18,7 +18,7 @@
 //   drop()    forgets what has not gone out, but for the rest of a telnet
 //             command or doubled 0xFF that went out in part, and the
 //             answers to the caller's requests
-//   put_back  sends a few bytes waiting at most kPutBackWaitMs for the link
+//   put_back  sends a few bytes waiting at most terminal::kPutBackWaitMs for the link
 //             to take them, after the rest of a telnet unit cut short;
 //             async-signal-safe, for the signal handlers
 //   read()    takes one byte of input: a data byte, a byte of a telnet
@@ -60,7 +60,6 @@
 
 namespace door::link {
 
-inline constexpr int kPutBackWaitMs = 300;
 inline constexpr std::size_t kMaxUnsent = 512;
 inline constexpr std::size_t kMaxUnread = 8192;
 inline constexpr std::size_t kMaxReplies = 1024;

@@ -292,6 +292,23 @@ void apply(const Board& board) {
     }
 }
 
+bool take_board_option(const char* value, bool& given, std::string& error) {
+    if (given) {
+        error = "--board may be given only once (try --help)";
+        return false;
+    }
+    given = true;
+    if (value == nullptr || *value == 0) {
+        error = "--board needs a board file (try --help)";
+        return false;
+    }
+    if (load(value, error)) return true;
+#if !defined(_WIN32)
+    error += " (see bbs-intro-board check)";  // the board tool is not built for Windows
+#endif
+    return false;
+}
+
 bool load(const std::string& path, std::string& error) {
     static Board board;  // large enough not to want it on the stack twice
     std::vector<Problem> problems;

@@ -67,6 +67,13 @@ void apply(const Board& board);
 // read_file, then apply; on a refusal `error` holds its first line.
 bool load(const std::string& path, std::string& error);
 
+// The --board option of every program, `value` its value (nullptr: none),
+// `given` whether a board was given before: loads the board, or false with
+// the one line that says why (a second board, which would merge field by
+// field with the first; no file named; the file's refusal, with where to
+// look at it).
+bool take_board_option(const char* value, bool& given, std::string& error);
+
 // The program's own entry of field `index` (from text/board.h): plain ASCII.
 std::string default_entry(int index);
 

@@ -23,6 +23,9 @@
 
 namespace options {
 
+// The first line of every program's --version after its name and version.
+inline constexpr char kCopyright[] = "Copyright 2026 The bbs-intro developers\n";
+
 // A count: plain decimal digits, from 1 to `max` (no sign, blank or
 // anything after them). False, and `out` unchanged, for anything else.
 inline bool whole_number(const char* text, unsigned long max, unsigned long& out) {

@@ -9,18 +9,20 @@
 #include "platform/shared/board_file.h"
 #include "platform/shared/plain_text.h"
 #include "platform/shared/options.h"
+#include "platform/shared/window_size.h"
 #include "platform/windows/console.h"
 #include "platform/windows/window.h"
 
 namespace {
 
-// A printf format: %s is the board's name (the loaded board's, after --board).
+// A printf format: %s is the board's name (the loaded board's, after
+// --board), then the window's size.
 constexpr const char* kUsage =
     "Usage: bbs-intro [--window] [--board FILE]\n"
     "\n"
     "Shows the %s BBS intro full screen until a key is pressed.\n"
     "\n"
-    "  --window      play in a resizable 960 x 720 window instead of full screen\n"
+    "  --window      play in a resizable %d x %d window instead of full screen\n"
     "  --board FILE  show the board of FILE: a TOML file of the board's fields\n"
     "                (UTF-8), such as name = \"MY BOARD\"\n"
     "  --help        show this text\n"
@@ -56,26 +58,22 @@ int main() {
         if (arg == "--help" || arg == "-h" || arg == "/?") {
             help = true;
         } else if (arg == "--version") {
-            return print("bbs-intro " INTRO_VERSION "\n"
-                         "Copyright 2026 The bbs-intro developers\n"
+            return print(std::string("bbs-intro " INTRO_VERSION "\n") + options::kCopyright +
                          "License: MIT (the file LICENSE.txt beside this program)\n");
         } else if (arg == "--window") {
             window_only = true;
         } else if (options::take("--board", argc, argv.data(), i, value)) {
-            if (board_given) return fail("--board may be given only once (try --help)");
-            board_given = true;
             std::string error;
-            if (value == nullptr || *value == 0) error = "--board needs a board file (try --help)";
-            else board_file::load(value, error);
-            if (!error.empty()) return fail(error);
+            if (!board_file::take_board_option(value, board_given, error)) return fail(error);
         } else {
             return fail("unknown argument '" + arg + "' (try --help)");
         }
     }
     const std::string name = board_file::entry_utf8(intro::Field::name);
     if (help) {
-        std::string usage(std::strlen(kUsage) + name.size(), '\0');
-        usage.resize(static_cast<std::size_t>(std::snprintf(usage.data(), usage.size() + 1, kUsage, name.c_str())));
+        std::string usage(std::strlen(kUsage) + name.size() + 8, '\0');
+        usage.resize(static_cast<std::size_t>(std::snprintf(usage.data(), usage.size() + 1, kUsage, name.c_str(),
+                                                            window_size::kWidth, window_size::kHeight)));
         return print(usage);
     }
     std::string error;

@@ -5,12 +5,13 @@
 #include "common/types.h"
 #include "platform/windows/console.h"
 #include "platform/windows/picture.h"
+#include "platform/shared/window_size.h"
 
 namespace win::window {
 namespace {
 
 constexpr wchar_t kClass[] = L"bbs-intro";
-constexpr int kWindowWidth = 960, kWindowHeight = 720;
+constexpr int kWindowWidth = window_size::kWidth, kWindowHeight = window_size::kHeight;
 
 HWND g_window = nullptr;
 bool g_full_screen = true;

@@ -240,9 +240,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--version") {
-            std::puts("bbs-intro-board " INTRO_VERSION "\n"
-                      "Copyright 2026 The bbs-intro developers\n"
-                      "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright)");
+            std::fputs("bbs-intro-board " INTRO_VERSION "\n", stdout);
+            std::fputs(options::kCopyright, stdout);
+            std::puts("License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright)");
             return 0;
         }
         if (options::take("--template", argc, argv, i, value)) {

@@ -177,12 +177,12 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return print(kUsage);
         if (arg == "--version") {
-            return print("bbs-intro-capture " INTRO_VERSION "\n"
-                         "Copyright 2026 The bbs-intro developers\n"
+            return print((std::string("bbs-intro-capture " INTRO_VERSION "\n") + options::kCopyright +
                          "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright).\n"
                          "Linked with FFmpeg's libraries as Debian builds them, which are under the GPL\n"
                          "version 2 or later, the program as a whole is distributed under the GPL\n"
-                         "version 2 or later.\n");
+                         "version 2 or later.\n")
+                             .c_str());
         }
         const char* value = nullptr;  // of an option that takes one, in either form (options.h)
         Count* count = nullptr;
@@ -197,13 +197,9 @@ int main(int argc, char** argv) {
             count->seen = true;
             *count->value = parse_count(count->option, value, count->max);
         } else if (options::take("--board", argc, argv, i, value)) {
-            // A second board would be merged into the first.
-            if (board) usage_error("--board may be given only once");
-            board = true;
-            if (value == nullptr || *value == 0) usage_error("--board needs a board file");
             std::string error;
-            if (!board_file::load(value, error)) {
-                std::fprintf(stderr, "bbs-intro-capture: %s (see bbs-intro-board check)\n", plain_text::of(error).c_str());
+            if (!board_file::take_board_option(value, board, error)) {
+                std::fprintf(stderr, "bbs-intro-capture: %s\n", plain_text::of(error).c_str());
                 return 2;
             }
         } else if (arg == "--every-frame") {

@@ -15,6 +15,7 @@
 
 #include "common/types.h"
 #include "platform/shared/colour_level.h"
+#include "platform/shared/frame_clock.h"
 
 namespace capture {
 
@@ -54,10 +55,10 @@ enum class Video {
 };
 std::unique_ptr<Sink> make_video_sink(const std::string& path, Video kind, int scale);
 
-// The 320 x 200 mode's refresh, frames a second as a fraction: the dot clock
-// over the dots of one frame (800 x 449), 70.086 Hz.
-inline constexpr int kDotClock = 25175000;
-inline constexpr int kDotsPerFrame = 800 * 449;
+// The 320 x 200 mode's refresh (frame_clock.h), frames a second as a fraction
+// of ints for the encoders: the dot clock over the dots of one frame.
+inline constexpr int kDotClock = static_cast<int>(frame_clock::kDotClock);
+inline constexpr int kDotsPerFrame = static_cast<int>(frame_clock::kClocksPerFrame);
 
 using hosted::scale_level;
 using intro::kHeight;

@@ -39,6 +39,7 @@
 #include "platform/desktop/window/scaler.h"
 #include "platform/shared/board_file.h"
 #include "platform/shared/signals.h"
+#include "platform/shared/window_size.h"
 
 namespace screensaver {
 namespace {
@@ -225,7 +226,8 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     XWindowAttributes attributes{};
     if (id == 0) {
         const int screen = DefaultScreen(g_display);
-        id = XCreateSimpleWindow(g_display, RootWindow(g_display, screen), 0, 0, 960, 720, 0,
+        id = XCreateSimpleWindow(g_display, RootWindow(g_display, screen), 0, 0, window_size::kWidth,
+                                 window_size::kHeight, 0,
                                  BlackPixel(g_display, screen), BlackPixel(g_display, screen));
         g_own = true;
         // The loaded board's name, in UTF-8 (WM_NAME and _NET_WM_NAME).

@@ -52,7 +52,6 @@ namespace {
 constexpr int kMinCols = 40;
 constexpr int kMinRows = 12;
 constexpr int kKeyWaitMs = ReplyReader::kKeyRestMs;  // the rest of an escape sequence arrives at once
-constexpr int kDetectMs = 500;  // how long a terminal may take to answer, over ssh too
 // At the end, an answer that had begun, or one still owed, is read to its end for at most this long.
 constexpr int kDrainMs = 300;
 // The most bytes read at one look at the keyboard, so that a flood of

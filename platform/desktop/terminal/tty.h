@@ -17,7 +17,6 @@
 
 namespace terminal::tty {
 
-inline constexpr int kPutBackWaitMs = 300;
 
 // Writes to `fd`, reads standard input.
 void open(int fd);

@@ -28,6 +28,7 @@
 #include "common/types.h"
 #include "platform/desktop/devices.h"
 #include "platform/desktop/window/scaler.h"
+#include "platform/shared/window_size.h"
 #include "platform/shared/board_file.h"
 #include "platform/shared/signals.h"
 
@@ -172,10 +173,10 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     flags |= full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
     // Full screen starts at the display's own size and place, so that it
     // covers the display even where no window manager grants full screen.
-    SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), 960, 720};
-    if (full_screen && SDL_GetDisplayBounds(0, &place) != 0) {
-        place = {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), 960, 720};
-    }
+    const SDL_Rect windowed{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                            window_size::kWidth, window_size::kHeight};
+    SDL_Rect place = windowed;
+    if (full_screen && SDL_GetDisplayBounds(0, &place) != 0) place = windowed;
     g_window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
     if (g_window == nullptr) {
         error = full_screen ? failure("cannot go full screen", "try bbs-intro --window")

@@ -41,7 +41,7 @@ TIMEOUT = 20.0
 QUERIES = (b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[?2;1;0S\x1b[?2;1S\x1b[14t\x1b[16t"
            b"\x1b[=3n\x1b[<c\x1b[c")
 SIXEL, KITTY, BLOCKS = b"\x1bP0;1;0q", b"\x1b_Ga=T", "\u2580".encode()
-DETECT_LIMIT = 0.5  # seconds bbs-intro waits for answers
+DETECT_LIMIT = 0.6  # seconds bbs-intro waits for answers (terminal::kDetectMs)
 
 
 def mode_of(output):
