@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/types.h"
-#include "platform/desktop/window/scaler.h"
+#include "platform/shared/scaler.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ void scale_picture(benchmark::State& state) {
     for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<std::uint8_t>(i * 37 + i / 320);
     std::uint32_t colours[256];
     for (unsigned i = 0; i < 256; ++i) colours[i] = i * 0x010101u;
-    desktop::Scaler scaler;
+    scaling::Scaler scaler;
     scaler.resize(width, height);
-    const desktop::Layout l = scaler.layout();
+    const scaling::Layout l = scaler.layout();
     std::vector<std::uint32_t> out(static_cast<std::size_t>(l.width) * l.height);
     for (auto _ : state) {
         scaler.draw(screen.data(), colours, out.data(), l.width * 4);

@@ -1,11 +1,9 @@
 #include "terminal/capabilities.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <vector>
+#include <string>
+
+#include "platform/shared/regular_file.h"
 
 namespace terminal {
 namespace {
@@ -30,29 +28,6 @@ long long int_at(const std::uint8_t* p) {
                                      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// The whole of a regular file of at most kMaxEntry bytes. O_NONBLOCK: a
-// FIFO put in its place never holds the start up.
-bool read_entry(const std::string& path, std::vector<std::uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              static_cast<unsigned long long>(st.st_size) <= kMaxEntry;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        out.resize(got);
-        ok = got > 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
 // The entry of `term` in directory `dir`: dir/x/xterm, or dir/78/xterm
 // where the directories are named by the letter's code in hex.
 bool entry_in(const std::string& dir, const char* term, Terminfo& info) {
@@ -62,8 +37,10 @@ bool entry_in(const std::string& dir, const char* term, Terminfo& info) {
     const std::string letter(1, term[0]);
     const std::string hex{kHex[first >> 4], kHex[first & 15]};
     for (const std::string& sub : {letter, hex}) {
-        std::vector<std::uint8_t> bytes;
-        if (read_entry(dir + "/" + sub + "/" + term, bytes)) return parse_terminfo(bytes.data(), bytes.size(), info);
+        std::string bytes;
+        if (regular_file::read(dir + "/" + sub + "/" + term, kMaxEntry, bytes).ok() && !bytes.empty()) {
+            return parse_terminfo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), info);
+        }
     }
     return false;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/shared/plain_text.h"
+#include "platform/shared/regular_file.h"
 #include "platform/shared/utf8.h"
 
 namespace door {
@@ -367,44 +368,17 @@ ParseResult parse_drop_file(std::string_view bytes, std::string_view path) {
 ReadResult read_drop_file(const char* path) {
     ReadResult r;
     const std::string name = plain_text::of(path, kQuotedPathBytes);
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        r.error = name + ": " + std::strerror(errno);
-        return r;
+    const std::string most = std::to_string(kMaxDropFileBytes);
+    const regular_file::Result read = regular_file::read(path, kMaxDropFileBytes, r.bytes);
+    switch (read.fault) {
+        case regular_file::Fault::none: r.ok = true; break;
+        case regular_file::Fault::system: r.error = name + ": " + std::strerror(read.error); break;
+        case regular_file::Fault::not_regular: r.error = name + ": not a regular file"; break;
+        case regular_file::Fault::too_large:
+            r.error = name + ": " + std::to_string(read.size) + " bytes, more than a drop file's " + most;
+            break;
+        case regular_file::Fault::grew: r.error = name + ": more than a drop file's " + most + " bytes"; break;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        r.error = name + ": not a regular file";
-        ::close(fd);
-        return r;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxDropFileBytes) {
-        r.error = name + ": " + std::to_string(st.st_size) + " bytes, more than a drop file's " +
-                  std::to_string(kMaxDropFileBytes);
-        ::close(fd);
-        return r;
-    }
-    // Read one byte past the limit: a file that grows while it is read is refused too.
-    r.bytes.resize(kMaxDropFileBytes + 1);
-    std::size_t have = 0;
-    while (have < r.bytes.size()) {
-        const ssize_t n = ::read(fd, r.bytes.data() + have, r.bytes.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            r.error = name + ": " + std::strerror(errno);
-            ::close(fd);
-            return r;
-        }
-        if (n == 0) break;
-        have += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (have > kMaxDropFileBytes) {
-        r.error = name + ": more than a drop file's " + std::to_string(kMaxDropFileBytes) + " bytes";
-        return r;
-    }
-    r.bytes.resize(have);
-    r.ok = true;
     return r;
 }
 

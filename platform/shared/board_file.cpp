@@ -1,17 +1,9 @@
 #include "platform/shared/board_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0
@@ -27,6 +19,7 @@
 
 #include "platform/shared/cp437.h"
 #include "platform/shared/plain_text.h"
+#include "platform/shared/regular_file.h"
 #include "platform/shared/toml_ascii.h"
 #include "platform/shared/utf8.h"
 #include "text/pages.h"
@@ -115,36 +108,6 @@ bool key_given_twice(const Ascii& a, std::size_t line, std::size_t column, std::
         t = inner;
     }
     return true;
-}
-
-// What a file that is not a regular one is, for its refusal.
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-#ifdef S_ISSOCK
-    if (S_ISSOCK(mode)) return "a socket";
-#endif
-    return "not a regular file";
-}
-
-// Opens `path` (UTF-8) to read it, without waiting; -1 and errno on failure.
-int open_to_read(const std::string& path) {
-#ifdef _WIN32
-    // Windows names files in UTF-16; a pipe or a device opens without waiting.
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                                      nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    if (n <= 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                                      wide.data(), n) != n) {
-        errno = ENOENT;
-        return -1;
-    }
-    return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-#else
-    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-#endif
 }
 
 // A key as a refusal names it: a field by its name, anything else quoted.
@@ -246,42 +209,25 @@ bool read_text(std::string_view bytes, const std::string& name, Board& board,
 bool read_file(const std::string& path, Board& board, std::vector<Problem>& problems) {
     board = Board{};
     problems.clear();
+    std::string bytes;
+    const regular_file::Result read = regular_file::read(path, kMaxBytes, bytes);
     const auto cannot = [&](const std::string& why) {
         problems.push_back({-1, plain_text::of(path) + ": cannot read it: " + why});
         return false;
     };
-    // Opened without waiting, so that a FIFO (which would wait for a writer)
-    // or a device is refused by what it is, before anything is read.
-    const int fd = open_to_read(path);
-    if (fd < 0) return cannot(std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return cannot(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) {
-        return cannot(std::string(kind_of(st.st_mode)) + ", not a regular file; give the path of a board file");
+    switch (read.fault) {
+        case regular_file::Fault::none: break;
+        case regular_file::Fault::system: return cannot(std::strerror(read.error));
+        case regular_file::Fault::not_regular:
+            return cannot(std::string(regular_file::kind_of(read.mode)) +
+                          ", not a regular file; give the path of a board file");
+        case regular_file::Fault::too_large:
+            problems.push_back({-1, too_large(path, read.size)});
+            return false;
+        case regular_file::Fault::grew:
+            problems.push_back({-1, too_large(path, 0)});
+            return false;
     }
-    if (st.st_size > static_cast<off_t>(kMaxBytes)) {
-        problems.push_back({-1, too_large(path, static_cast<long long>(st.st_size))});
-        return false;
-    }
-    // One byte more than fits is enough to refuse a file that grew since.
-    std::string bytes(kMaxBytes + 1, '\0');
-    std::size_t size = 0;
-    while (size < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return cannot(std::strerror(errno));
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    if (size > kMaxBytes) {
-        problems.push_back({-1, too_large(path, 0)});
-        return false;
-    }
-    bytes.resize(size);
     return read_text(bytes, path, board, problems);
 }
 

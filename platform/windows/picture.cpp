@@ -46,7 +46,7 @@ void Picture::draw(HWND window, const std::uint8_t* screen, const std::uint32_t*
         all_ = true;
     }
     GdiFlush();  // GDI is done with the bitmap before it is written
-    const desktop::Layout& l = scaler_.layout();
+    const scaling::Layout& l = scaler_.layout();
     scaler_.draw(screen, colours, bits_ + static_cast<std::ptrdiff_t>(l.y) * width_ + l.x,
                  static_cast<std::ptrdiff_t>(width_) * 4);
     HDC target = GetDC(window);

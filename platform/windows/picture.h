@@ -1,7 +1,7 @@
 // platform/windows/picture.h - the 4:3 picture in a window's client area.
 //
 // A Picture draws the 320 x 200 screen into one window as the SDL window
-// does (platform/desktop/window/scaler.h): the largest 4:3 rectangle that
+// does (platform/shared/scaler.h): the largest 4:3 rectangle that
 // fits the client area, centred between black bars, the screen enlarged by a
 // whole factor without smoothing and then shrunk smoothly, every row of one
 // height. It scales into a 32-bit DIB section of the client area's size and
@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/desktop/window/scaler.h"
+#include "platform/shared/scaler.h"
 
 namespace win {
 
@@ -33,7 +33,7 @@ public:
     void release();
 
 private:
-    desktop::Scaler scaler_;
+    scaling::Scaler scaler_;
     HDC dc_ = nullptr;            // a memory DC holding bitmap_
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ old_bitmap_ = nullptr;

@@ -1,6 +1,5 @@
 // bbs-intro-board: a board file to start from, its check, and a DOS program
 // that shows it, made without a compiler.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +14,12 @@
 
 #include "platform/shared/board_file.h"
 #include "platform/shared/plain_text.h"
+#include "platform/shared/regular_file.h"
 #include "platform/shared/options.h"
 #include "platform/shared/signals.h"
 #include "text/pages.h"
 #include "tools/board/com_image.h"
-#include "tools/capture/files.h"
+#include "tools/shared/files.h"
 
 namespace {
 
@@ -61,17 +61,17 @@ board_file::Board read_board(const std::string& path) {
     return board;
 }
 
-// Writes the whole file or nothing (tools/capture/files.h): fail() ends the
+// Writes the whole file or nothing (tools/shared/files.h): fail() ends the
 // process past every destructor, so the temporary file is removed, or the
 // old file put back, before it is called. An interrupt at any moment leaves
 // the file as it was.
 void write_whole(const std::string& path, const void* bytes, std::size_t size) {
-    capture::PendingFile file;
-    capture::Placement placement;
+    files::PendingFile file;
+    files::Placement placement;
     std::string error;
     if (!file.open(path, error)) fail(1, error);
     std::fwrite(bytes, 1, size, file.stream());
-    capture::PendingFile* files[] = {&file};
+    files::PendingFile* files[] = {&file};
     const bool written = signals::requested() == 0 && file.close(error) && placement.put(files, error);
     if (signals::requested() != 0) {
         placement.undo();
@@ -177,33 +177,25 @@ std::string template_beside_tool() {
     return dir + "BBSINTRO.COM";
 }
 
-// The template's bytes, up to one more than a .COM program may hold. A
-// template that is not a regular file (a pipe would never end) or that is
-// too large is refused by its real size, before it is read.
+// The template's bytes. A template that is not a regular file (a pipe would
+// never end) or that is too large is refused by what it is, before it is
+// read.
 std::vector<std::uint8_t> read_template(const std::string& path) {
+    std::string bytes;
+    const regular_file::Result read = regular_file::read(path, board_tool::kMaxComBytes, bytes);
     const auto cannot = [&](const std::string& why) {
         fail(2, path + ": cannot read the template BBSINTRO.COM: " + why + " (give one with --template)");
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) cannot(std::strerror(errno));
-    struct stat st;
-    if (::fstat(fd, &st) != 0) cannot(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) cannot("it is not a regular file");
-    if (static_cast<unsigned long long>(st.st_size) > board_tool::kMaxComBytes) {
-        fail(2, board_tool::too_large(path, static_cast<unsigned long long>(st.st_size)));
+    switch (read.fault) {
+        case regular_file::Fault::none: break;
+        case regular_file::Fault::system: cannot(std::strerror(read.error)); break;
+        case regular_file::Fault::not_regular: cannot("it is not a regular file"); break;
+        case regular_file::Fault::too_large:
+            fail(2, board_tool::too_large(path, static_cast<unsigned long long>(read.size)));
+            break;
+        case regular_file::Fault::grew: fail(2, board_tool::too_large(path, board_tool::kMaxComBytes + 1)); break;
     }
-    std::vector<std::uint8_t> image(board_tool::kMaxComBytes + 1);
-    std::size_t size = 0;
-    while (size < image.size()) {
-        const ssize_t n = ::read(fd, image.data() + size, image.size() - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) cannot(std::strerror(errno));
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    image.resize(size);
-    return image;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 int command_com(const std::string& path, const std::string& out_path, std::string template_path) {

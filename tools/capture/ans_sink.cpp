@@ -34,11 +34,14 @@
 #include "text/board_fields.h"
 #include "platform/shared/plain_text.h"
 #include "text/pages.h"
-#include "tools/capture/files.h"
+#include "tools/shared/files.h"
 #include "tools/capture/sink.h"
 
 namespace capture {
 namespace {
+
+using files::PendingFile;
+using files::Placement;
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;

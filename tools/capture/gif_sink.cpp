@@ -13,11 +13,14 @@
 #include <cstring>
 
 #include "platform/shared/plain_text.h"
-#include "tools/capture/files.h"
+#include "tools/shared/files.h"
 #include "tools/capture/sink.h"
 
 namespace capture {
 namespace {
+
+using files::PendingFile;
+using files::Placement;
 
 int write_to_file(GifFileType* gif, const GifByteType* bytes, int length) {
     auto* out = static_cast<std::FILE*>(gif->UserData);

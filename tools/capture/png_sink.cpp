@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "platform/shared/plain_text.h"
-#include "tools/capture/files.h"
+#include "tools/shared/files.h"
 #include "tools/capture/sink.h"
 
 namespace capture {
 namespace {
+
+using files::numbered_path;
+using files::PendingFile;
+using files::Placement;
 
 // Where libpng's output goes, and what stopped it: the system's reason for a
 // failed write, or libpng's own message.

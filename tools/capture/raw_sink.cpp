@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "platform/shared/plain_text.h"
-#include "tools/capture/files.h"
+#include "tools/shared/files.h"
 #include "tools/capture/sink.h"
 
 namespace capture {
 namespace {
+
+using files::PendingFile;
+using files::Placement;
 
 class RawSink final : public Sink {
 public:

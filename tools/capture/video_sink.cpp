@@ -22,11 +22,14 @@ extern "C" {
 #include <numeric>
 #include <vector>
 
-#include "tools/capture/files.h"
+#include "tools/shared/files.h"
 #include "tools/capture/sink.h"
 
 namespace capture {
 namespace {
+
+using files::PendingFile;
+using files::Placement;
 
 // The mode's rate, reduced: 125875 / 1796.
 constexpr int kRateGcd = std::gcd(kDotClock, kDotsPerFrame);

@@ -36,7 +36,7 @@
 
 #include "common/types.h"
 #include "platform/desktop/devices.h"
-#include "platform/desktop/window/scaler.h"
+#include "platform/shared/scaler.h"
 #include "platform/shared/board_file.h"
 #include "platform/shared/signals.h"
 #include "platform/shared/window_size.h"
@@ -60,7 +60,7 @@ XShmSegmentInfo g_shm{};
 bool g_shm_usable = false;
 bool g_shm_failed = false;  // set by the error handler while attaching
 
-desktop::Scaler g_scaler;
+scaling::Scaler g_scaler;
 
 bool g_gone = false;  // the window was destroyed or closed
 
@@ -137,7 +137,7 @@ void resize(int width, int height) {
     g_height = height;
     g_scaler.resize(std::min(width, g_screen_width), std::min(height, g_screen_height));
     drop_image();
-    const desktop::Layout& l = g_scaler.layout();
+    const scaling::Layout& l = g_scaler.layout();
     if (g_shm_usable) {
         g_image = make_shared_image(l.width, l.height);
         if (g_image == nullptr) g_shm_usable = false;  // a remote display: plain images from now on
@@ -253,7 +253,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_screen_width = WidthOfScreen(attributes.screen);
     g_screen_height = HeightOfScreen(attributes.screen);
     if (g_visual->c_class != TrueColor ||
-        !desktop::Scaler::takes(static_cast<std::uint32_t>(g_visual->red_mask),
+        !scaling::Scaler::takes(static_cast<std::uint32_t>(g_visual->red_mask),
                                 static_cast<std::uint32_t>(g_visual->green_mask),
                                 static_cast<std::uint32_t>(g_visual->blue_mask))) {
         error = "the window's visual is not 24-bit TrueColor; run the X display at depth 24";
@@ -280,7 +280,7 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     if (g_display == nullptr) return;
     take_events();
     if (g_image == nullptr) return;
-    const desktop::Layout& l = g_scaler.layout();
+    const scaling::Layout& l = g_scaler.layout();
     if (g_repaint) {
         XFillRectangle(g_display, g_window, g_gc, 0, 0, static_cast<unsigned>(g_width), static_cast<unsigned>(g_height));
         g_repaint = false;

@@ -27,7 +27,7 @@
 
 #include "common/types.h"
 #include "platform/desktop/devices.h"
-#include "platform/desktop/window/scaler.h"
+#include "platform/shared/scaler.h"
 #include "platform/shared/window_size.h"
 #include "platform/shared/board_file.h"
 #include "platform/shared/signals.h"
@@ -39,7 +39,7 @@ SDL_Window* g_window = nullptr;
 SDL_Surface* g_surface = nullptr;  // the window's pixels, as last drawn to
 SDL_Surface* g_staging = nullptr;  // the picture in 32 bits, where the window's pixels are not
 int g_width = 0, g_height = 0;
-desktop::Scaler g_scaler;
+scaling::Scaler g_scaler;
 bool g_sdl_started = false;
 
 unsigned g_keys = 0;  // keystrokes waiting
@@ -113,10 +113,10 @@ void draw(const std::uint8_t* screen, const std::uint32_t* colours) {
         if (g_staging != nullptr) SDL_FreeSurface(g_staging);
         g_staging = nullptr;
     }
-    const desktop::Layout& l = g_scaler.layout();
+    const scaling::Layout& l = g_scaler.layout();
     SDL_Rect picture{l.x, l.y, l.width, l.height};
     if (surface->format->BytesPerPixel == 4 &&
-        desktop::Scaler::takes(surface->format->Rmask, surface->format->Gmask, surface->format->Bmask)) {
+        scaling::Scaler::takes(surface->format->Rmask, surface->format->Gmask, surface->format->Bmask)) {
         std::uint32_t pixels[256];
         for (int i = 0; i < 256; ++i) {
             pixels[i] = SDL_MapRGB(surface->format, (colours[i] >> 16) & 0xff, (colours[i] >> 8) & 0xff, colours[i] & 0xff);

@@ -18,7 +18,7 @@
 
 #include "platform/headless/headless.h"
 #include "tests/shell.h"
-#include "tools/capture/files.h"
+#include "tools/shared/files.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ TEST(CaptureNames, NumbersArePaddedToTheWidthOfTheLast) {
         {9999, 9999, "d/shot-9999.png"},    {1, 10000, "d/shot-00001.png"},
         {10000, 10000, "d/shot-10000.png"}, {123, 100000000, "d/shot-000000123.png"},
     };
-    for (const auto& c : cases) EXPECT_EQ(capture::numbered_path("d/shot.png", c.n, c.count), c.name) << c.n;
+    for (const auto& c : cases) EXPECT_EQ(files::numbered_path("d/shot.png", c.n, c.count), c.name) << c.n;
 }
 
 TEST_F(Capture, AFullDiskIsOneLineWithTheSystemsReason) {

@@ -1,4 +1,4 @@
-// tools/capture/files.h - the one way the tools write a file: whole or not at
+// tools/shared/files.h - the one way the tools write a file: whole or not at
 // all, never through another user's link, never over a file one may not write.
 //
 // A PendingFile is made under a temporary name in its target's own folder
@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-namespace capture {
+namespace files {
 
 // The name of file n of count for `path` (which ends in a four-character
 // extension): name-0001.png, ..., the number padded to four digits or to the
@@ -93,4 +93,4 @@ private:
     std::vector<std::string> folders_;
 };
 
-}  // namespace capture
+}  // namespace files

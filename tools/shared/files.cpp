@@ -1,4 +1,4 @@
-#include "tools/capture/files.h"
+#include "tools/shared/files.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -13,7 +13,7 @@
 
 #include "platform/shared/plain_text.h"
 
-namespace capture {
+namespace files {
 namespace {
 
 constexpr char kTempPrefix[] = ".bbs-intro-";
@@ -219,4 +219,4 @@ void Placement::keep() {
     folders_.clear();
 }
 
-}  // namespace capture
+}  // namespace files

@@ -1,6 +1,6 @@
 // The picture scaled on the processor: tables per size, then per frame one
 // widening pass over the screen's rows and a copy or blend per picture row.
-#include "platform/desktop/window/scaler.h"
+#include "platform/shared/scaler.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace desktop {
+namespace scaling {
 
 bool Scaler::takes(std::uint32_t red_mask, std::uint32_t green_mask, std::uint32_t blue_mask) {
     auto byte = [](std::uint32_t mask) { return mask == 0xffu || mask == 0xff00u || mask == 0xff0000u || mask == 0xff000000u; };
@@ -159,4 +159,4 @@ void Scaler::draw(const std::uint8_t* screen, const std::uint32_t* colours, std:
 #endif
 }
 
-}  // namespace desktop
+}  // namespace scaling

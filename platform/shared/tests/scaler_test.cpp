@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/types.h"
-#include "platform/desktop/window/scaler.h"
+#include "platform/shared/scaler.h"
 
 namespace {
 
-using desktop::Scaler;
+using scaling::Scaler;
 
 TEST(Scaler, BlendsEachByteAlikeAndRounds) {
     EXPECT_EQ(Scaler::blend(0x11223344u, 0xffffffffu, 0), 0x11223344u);
@@ -82,7 +82,7 @@ TEST(Scaler, MatchesThePlainEnlargeThenShrink) {
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
         Scaler scaler;
         scaler.resize(size[0], size[1]);
-        const desktop::Layout l = scaler.layout();
+        const scaling::Layout l = scaler.layout();
         // Rows padded by 3 pixels that must stay untouched.
         const int pitch = l.width + 3;
         std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * l.height, 0xdeadbeefu);
@@ -119,7 +119,7 @@ TEST(Scaler, ShowsEachScreenPixelCrispAtItsCentre) {
     for (int i = 0; i < 256; ++i) colours[i] = 0xff000000u | static_cast<std::uint32_t>(i * 0x010305);
     Scaler scaler;
     scaler.resize(1920, 1080);
-    const desktop::Layout l = scaler.layout();
+    const scaling::Layout l = scaler.layout();
     std::vector<std::uint32_t> out(static_cast<std::size_t>(l.width) * l.height);
     scaler.draw(screen.data(), colours, out.data(), l.width * 4);
     int wrong = 0;

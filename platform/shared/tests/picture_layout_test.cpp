@@ -2,14 +2,14 @@
 // enlarged by; each size worked out by hand.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/window/layout.h"
+#include "platform/shared/picture_layout.h"
 
 namespace {
 
 TEST(PictureLayout, CentresTheLargest4By3PictureAndPicksTheFactor) {
     struct Case {
         int width, height;
-        desktop::Layout want;
+        scaling::Layout want;
     };
     const Case cases[] = {
         {1280, 720, {160, 0, 960, 720, 4}},    // 720/200 = 3.6: 1280 x 800, shrunk to 960 x 720
@@ -26,7 +26,7 @@ TEST(PictureLayout, CentresTheLargest4By3PictureAndPicksTheFactor) {
         {0, -5, {0, 0, 1, 1, 1}},              // no size at all
     };
     for (const Case& c : cases) {
-        const desktop::Layout l = desktop::picture_layout(c.width, c.height);
+        const scaling::Layout l = scaling::picture_layout(c.width, c.height);
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         EXPECT_EQ(l.x, c.want.x);
         EXPECT_EQ(l.y, c.want.y);

@@ -1,4 +1,4 @@
-// platform/desktop/window/layout.h - where the 320 x 200 picture goes in a window.
+// platform/shared/picture_layout.h - where the 320 x 200 picture goes in a window.
 //
 // A VGA monitor showed mode 13h at 4:3, each pixel 1.2 times as tall as wide.
 // picture_layout() centres the largest 4:3 rectangle that fits an output of
@@ -11,7 +11,7 @@
 
 #include "common/types.h"
 
-namespace desktop {
+namespace scaling {
 
 struct Layout {
     int x, y, width, height;  // the 4:3 picture inside the output
@@ -41,4 +41,4 @@ constexpr Layout picture_layout(int width, int height) {
     return l;
 }
 
-}  // namespace desktop
+}  // namespace scaling

@@ -1,4 +1,4 @@
-// platform/desktop/window/scaler.h - the 4:3 picture, scaled on the processor.
+// platform/shared/scaler.h - the 4:3 picture, scaled on the processor.
 //
 // The window and the screensaver show the 320 x 200 screen as one finished
 // picture of the size picture_layout() gives: the screen enlarged by a whole
@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "common/types.h"
-#include "platform/desktop/window/layout.h"
+#include "platform/shared/picture_layout.h"
 
-namespace desktop {
+namespace scaling {
 
 class Scaler {
 public:
@@ -78,4 +78,4 @@ private:
     int wide_row_of_[2] = {-1, -1};
 };
 
-}  // namespace desktop
+}  // namespace scaling
