@@ -3,9 +3,12 @@
 of scripts/packages/run.txt alone: CMake refuses to look for the others
 (INTRO_RUN_PACKAGES_ONLY), and every system file the build reads (headers,
 CMake package files, libraries) and that the program loads belongs to a
-package that run.txt or a fresh Debian system brings.
+package that run.txt or a fresh Debian system brings. The "door" preset,
+bbs-intro without its window and screensaver, builds and runs without SDL2
+and Xlib too: run.txt less their packages brings all it uses, and it says
+that it is without them.
 
-    run_build_test.py SOURCE_DIR BUILD_DIR
+    run_build_test.py SOURCE_DIR BUILD_DIR [run | door]
 """
 
 import glob
@@ -42,10 +45,29 @@ def loaded_libraries(program):
     return {m.group(1) for m in re.finditer(r'=> (/\S+)', out)}
 
 
+# What the door preset leaves out, and the packages of run.txt that only they need.
+LEFT_OUT = ('--window', '--screensaver', '-root')
+WINDOW_AND_SCREENSAVER_PACKAGES = {'libsdl2-dev', 'libx11-dev', 'libxext-dev'}
+
+
+def check_devices_left_out(program):
+    """The help names no device that the build is without, and their options are refused in one line."""
+    help_text = subprocess.run([program, '--help'], capture_output=True, text=True).stdout
+    named = [option for option in LEFT_OUT if option + ' ' in help_text or option + '\n' in help_text]
+    if named or '--door DROPFILE' not in help_text or '--terminal ' not in help_text:
+        sys.exit(f'FAIL: the door build\'s --help (names {named}):\n{help_text}')
+    for option, device in (('--window', 'window'), ('-root', 'screensaver')):
+        result = subprocess.run([program, option], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        expected = f'bbs-intro: {option}: this bbs-intro is built without the {device} (try --help)\n'
+        if result.returncode != 2 or result.stderr != expected:
+            sys.exit(f'FAIL: {program} {option}: {result.returncode} {result.stderr!r}')
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
+    preset = sys.argv[3] if len(sys.argv) > 3 else 'run'
     shutil.rmtree(build, ignore_errors=True)
-    for command in (['cmake', '--preset', 'run', '-B', build],
+    for command in (['cmake', '--preset', preset, '-B', build],
                     ['cmake', '--build', build, '--target', 'bbs-intro', '-j', '4']):
         result = subprocess.run(command, cwd=source, capture_output=True, text=True)
         if result.returncode != 0:
@@ -55,19 +77,23 @@ def main():
     if version.returncode != 0 or not version.stdout.startswith('bbs-intro '):
         sys.exit(f'FAIL: {program} --version: {version.stdout}{version.stderr}')
 
+    run_list = debian_packages.read_list(os.path.join(source, 'scripts', 'packages', 'run.txt'))
+    if preset == 'door':
+        check_devices_left_out(program)
+        run_list = [name for name in run_list if name not in WINDOW_AND_SCREENSAVER_PACKAGES]
+
     used = {p for p in build_inputs(build) | loaded_libraries(program)
             if debian_packages.is_system_file(p, os.path.realpath(source), os.path.realpath(build), source, build)}
-    run_list = debian_packages.read_list(os.path.join(source, 'scripts', 'packages', 'run.txt'))
     allowed = debian_packages.closure(run_list, debian_packages.installed())
     owners = debian_packages.owners(used)
     wrong = sorted(f'{path} ({owner or "in no package"})'
                    for path, owner in owners.items() if owner not in allowed)
     if wrong:
-        print('FAIL: the run build used files that scripts/packages/run.txt does not bring:')
+        print(f'FAIL: the {preset} build used files that its packages do not bring:')
         print('\n'.join('  ' + w for w in wrong))
         return 1
     print(f'ok: {len(used)} system files, from {len(set(owners.values()))} packages, '
-          f'all brought by run.txt ({len(run_list)} names, {len(allowed)} packages with the base system)')
+          f'all brought by its list ({len(run_list)} names, {len(allowed)} packages with the base system)')
     return 0
 
 

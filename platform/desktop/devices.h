@@ -4,39 +4,47 @@
 // PC did, and hands each finished frame to one device: a window (SDL2), the
 // terminal it was started from, a window that xscreensaver owns, or the
 // caller of a bulletin board that runs it as a door. Each device is one
-// entry of this interface, defined in its own file and declared at the end
-// of this one; main() (main.cpp) picks the entries to try, in order (the
-// window, then the terminal where no display opens; the screensaver or the
-// door alone), and the first that opens plays:
+// entry of the table devices() gives, defined in its own file; a build
+// leaves out the window or the screensaver with its options (INTRO_WINDOW,
+// INTRO_SCREENSAVER), and with them their libraries. main() (main.cpp)
+// takes the entry that an option asks for, or else the entries that play
+// by default, in the table's order (the window, then the terminal where no
+// display opens); the first that opens plays. An entry holds:
 //
 //   name     what messages call it ("window")
+//   flag     the option that asks for it alone ("--window"); its other
+//            options (the screensaver's -root) ask for it too
+//   synopsis its options for the usage's line, after the flag
+//   plays    for one that plays by default: how, for --help ("full screen");
+//            nullptr for one that plays only when asked for
+//   needs    what it cannot open without, for --help ("a display"), and
+//   hint     what to do when it cannot, once nothing is left to try
+//   help     its options' lines of --help
 //   open     prepares the device from the command line's settings. ok;
 //            unavailable when it cannot exist here (the window without a
 //            display), with only why in `error`, so that the next entry
 //            may be tried; failed with one line in `error` saying what
 //            failed and what to try
-//   show     shows a 320 x 200 screen of palette indices with the colour
-//            table as 0xRRGGBB per entry, at once; bbs-intro's host decides
-//            by the shared frame clock which frames are shown and when
-//   key_waiting / read_key
-//            the keyboard: whether a keystroke waits (it stays), and taking
-//            exactly one out. A device without a keyboard (the screensaver,
-//            whose keys are the daemon's) takes its events and says no
-//   close    puts the device back as it was; safe to call more than once
-//   end_status  what the process ends with when the intro ends (a key):
-//            1, as the PC's program did; 0 for the door, as boards expect
+//   paced    the device the frame loop shows frames on (paced_loop.h):
+//            show, the keyboard (a device without one, the screensaver
+//            whose keys are the daemon's, takes its events and says no),
+//            close, and end_status, what the process ends with when the
+//            intro ends (a key): 1, as the PC's program did; 0 for the
+//            door, as boards expect
 //
 // The frame loop never waits: the host (host.h) calls show() when a frame
 // has been presented, for the frames that its frame clock says are to be
-// shown, and runs the next pass when it is due. A device may end the process
-// from any of these (a signal it notes, its window gone).
+// shown, and runs the next pass when it is due.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "terminal/capabilities.h"
 #include "terminal/detect.h"
+#include "platform/shared/paced_loop.h"
 
 namespace terminal {
 struct Mode;  // modes.h
@@ -71,7 +79,7 @@ namespace desktop {
 
 // What the command line asked of the devices; each reads its own part.
 struct Settings {
-    bool full_screen = true;                                   // window: else 960 x 720
+    bool full_screen = true;                                   // window: else in a window of its own
     const terminal::Mode* graphics = nullptr;                  // terminal: --terminal-graphics; nullptr: auto
     std::optional<terminal::Charset> charset;                  // terminal and door: --charset; none: auto
     screensaver::Target target;                                // screensaver: which window
@@ -82,13 +90,21 @@ enum class Opened { ok, unavailable, failed };
 
 struct Device {
     const char* name;
+    const char* flag;
+    const char* synopsis;
+    const char* plays;
+    const char* needs;
+    const char* hint;
+    std::string (*help)();
     Opened (*open)(const Settings& settings, std::string& error);
-    void (*show)(const std::uint8_t* screen, const std::uint32_t* colours);
-    bool (*key_waiting)();
-    void (*read_key)();
-    void (*close)();
-    int end_status = 1;  // the exit status when the intro ends
+    paced_loop::Device paced;
 };
+
+// The devices this bbs-intro is built with, in the order they are tried.
+std::span<const Device* const> devices();
+
+// printf's text, for the help of an entry.
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace desktop
 
@@ -108,5 +124,5 @@ extern const desktop::Device device;  // screensaver/screensaver.cpp
 namespace door {
 // On the caller of a bulletin board that runs it as a door: a key, the
 // caller's time or --loops ends it with status 0, a hang-up quietly.
-extern const desktop::Device device;  // door/door.cpp
+extern const desktop::Device device;  // platform/door/door.cpp
 }

@@ -10,9 +10,6 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/desktop/devices.h"
-#include "platform/shared/paced_loop.h"
-
 namespace desktop {
 namespace {
 
@@ -69,11 +66,9 @@ bool parse_rate(const char* text, Pacing& pacing) {
     return true;
 }
 
-void play(const Device& device, const Pacing& pacing) {
-    static paced_loop::Host host;
-    host = {device.show, device.key_waiting, device.read_key, device.close, device.end_status,
-            seconds_now, sleep, pacing.rate, pacing.by_display};
-    paced_loop::play(host);
+void play(const paced_loop::Device& device, const Pacing& pacing) {
+    static constexpr paced_loop::Clock kClock{seconds_now, sleep};
+    paced_loop::play(device, kClock, pacing);
 }
 
 }  // namespace desktop

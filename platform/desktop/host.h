@@ -9,16 +9,11 @@
 // and the screensaver's image are sent at once, the terminal has none).
 #pragma once
 
-#include "platform/shared/frame_clock.h"
+#include "platform/shared/paced_loop.h"
 
 namespace desktop {
 
-struct Device;  // devices.h
-
-struct Pacing {
-    bool by_display = false;
-    double rate = frame_clock::kModeRate;  // frames a second
-};
+using paced_loop::Pacing;
 
 // The rates --rate accepts, frames a second.
 inline constexpr double kMinRate = 1;
@@ -32,6 +27,6 @@ bool parse_rate(const char* text, Pacing& pacing);
 
 // Plays the intro on `device`, opened, until a keystroke ends it; the
 // process ends inside, after the device's close().
-[[noreturn]] void play(const Device& device, const Pacing& pacing);
+[[noreturn]] void play(const paced_loop::Device& device, const Pacing& pacing);
 
 }  // namespace desktop

@@ -1,7 +1,8 @@
 // bbs-intro: the intro full screen in a window, or in the terminal when no
 // display can be opened, as an xscreensaver module, or as a door of a
-// bulletin board for its caller. The devices it tries, and their order, are
-// chosen here from the command line (devices.h).
+// bulletin board for its caller. The device is the table's entry that an
+// option asks for, or the first of those that play by default that opens
+// (devices.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,56 +17,12 @@
 #include "platform/shared/plain_text.h"
 #include "platform/shared/frame_clock.h"
 #include "platform/shared/options.h"
-#include "platform/shared/window_size.h"
 
 namespace {
 
-// A printf format, of usage()'s values in order: the board's name (the
-// loaded board's, after --board), the window's size, the terminal's modes,
-// the intro's period in frames and seconds, the range of --rate and the
-// mode's rate twice.
-constexpr const char* kUsage =
-    "Usage: bbs-intro [--window | --terminal] [--rate HZ | --rate display] [--board FILE]\n"
-    "                 [--terminal-graphics=MODE] [--charset=SET]\n"
-    "       bbs-intro --screensaver [-root | -window-id ID | -window] [--board FILE]\n"
-    "       bbs-intro --door DROPFILE [--board FILE] [--loops N] [--charset=SET]\n"
-    "\n"
-    "Shows the %s BBS intro full screen until a key is pressed.\n"
-    "Without a display it plays in the terminal.\n"
-    "\n"
-    "  --window     play in a resizable %d x %d window instead of full screen\n"
-    "               (and never in the terminal)\n"
-    "  --terminal   play in this terminal\n"
-    "  --terminal-graphics=auto|%s\n"
-    "               how the terminal shows the picture: auto (the default) asks\n"
-    "               the terminal and uses kitty graphics or sixel where it shows\n"
-    "               pixels; else half blocks from 160 x 50 cells (a picture 160\n"
-    "               cells wide, where the page can be read), and below that text:\n"
-    "               the page's lines in the terminal's own characters over the\n"
-    "               relief's colours (a CTerm terminal gets text at any size)\n"
-    "  --charset=auto|utf8|cp437\n"
-    "               how the terminal takes characters: auto (the default) sends\n"
-    "               code page 437 bytes where the locale (LC_ALL, LC_CTYPE, LANG)\n"
-    "               names a character set other than UTF-8, or where the terminal\n"
-    "               draws with code page 437 (a CTerm terminal; TERM's terminfo\n"
-    "               draws lines with byte C4h, as ansi and pcansi do; a TERM with\n"
-    "               no entry that begins with syncterm, pcansi or ansi), else UTF-8;\n"
-    "               as a door, auto follows the drop file where it says, else the\n"
-    "               caller's terminal: UTF-8 where it decodes UTF-8, else code page\n"
-    "               437 (also where the board converts code page 437 itself)\n"
-    "  --screensaver\n"
-    "               run as an xscreensaver module, in the window named by\n"
-    "               $XSCREENSAVER_WINDOW (or a window of its own), until it is\n"
-    "               stopped; keys do not end it, SIGTERM ends it with 0\n"
-    "  -root        as a module, in $XSCREENSAVER_WINDOW or the root window\n"
-    "  -window-id ID  as a module, in the window ID (decimal or 0x hex)\n"
-    "  -window      as a module, in a window of its own\n"
-    "  --door DROPFILE\n"
-    "               run as a door of a bulletin board for the caller that the\n"
-    "               board's drop file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF or\n"
-    "               BBSDEV.DRP) describes; any key returns to the board with 0\n"
-    "  --loops N    as a door, return after N whole periods of %lu frames\n"
-    "               (%.1f s) too; --loops 1 for a logon event\n"
+// The options of every device, after theirs: a printf format of the range
+// of --rate and the mode's rate twice.
+constexpr const char* kCommonHelp =
     "  --board FILE show the board of FILE (see bbs-intro-board new)\n"
     "  --rate HZ    play HZ frames a second (%g to %g); the default is %.3f,\n"
     "               the refresh of the PC's 320 x 200 mode, kept on any display\n"
@@ -97,30 +54,69 @@ int print(const char* text) {
 // The modes of --terminal-graphics as its help and refusals list them.
 std::string graphics_choices() { return "auto, " + terminal::mode_names(", ", " or "); }
 
+// The help: the usage's lines, what it does, and the options, each
+// device's from its entry in the table's order.
 std::string usage() {
-    const std::string name = board_file::entry_utf8(intro::Field::name);
-    const std::string modes = terminal::mode_names("|", "|");
-    const auto format = [&](char* out, std::size_t size) {
-        return std::snprintf(out, size, kUsage, name.c_str(), window_size::kWidth, window_size::kHeight, modes.c_str(),
-                             intro::kScreenPeriod,
-                             static_cast<double>(intro::kScreenPeriod) / frame_clock::kModeRate, desktop::kMinRate,
-                             desktop::kMaxRate, frame_clock::kModeRate, frame_clock::kModeRate);
-    };
-    std::string text(static_cast<std::size_t>(format(nullptr, 0)), '\0');
-    format(text.data(), text.size() + 1);
-    return text;
+    const auto table = desktop::devices();
+    std::string defaults, more, lines, does, options;
+    const desktop::Device* before = nullptr;
+    for (const desktop::Device* d : table) {
+        options += d->help();
+        if (d->plays == nullptr) {
+            lines += std::string("       bbs-intro ") + d->flag + " " + d->synopsis + "\n";
+            continue;
+        }
+        defaults += (defaults.empty() ? "" : " | ") + std::string(d->flag);
+        if (*d->synopsis != 0) more += std::string("                 ") + d->synopsis + "\n";
+        if (before == nullptr) {
+            does = "Shows the " + board_file::entry_utf8(intro::Field::name) + " BBS intro " + d->plays +
+                   " until a key is pressed.\n";
+        } else if (before->needs != nullptr) {
+            does += std::string("Without ") + before->needs + " it plays " + d->plays + ".\n";
+        }
+        before = d;
+    }
+    return "Usage: bbs-intro [" + defaults + "] [--rate HZ | --rate display] [--board FILE]\n" + more + lines +
+           "\n" + does + "\n" + options +
+           desktop::printed(kCommonHelp, desktop::kMinRate, desktop::kMaxRate, frame_clock::kModeRate,
+                            frame_clock::kModeRate);
+}
+
+// The entry whose flag is `flag`; nullptr when this build has none.
+const desktop::Device* device_of(const char* flag) {
+    for (const desktop::Device* d : desktop::devices()) {
+        if (std::strcmp(d->flag, flag) == 0) return d;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool window_only = false;
-    bool in_terminal = false;
-    // The daemon starts its modules with $XSCREENSAVER_WINDOW set.
-    bool saver = argc == 1 && std::getenv("XSCREENSAVER_WINDOW") != nullptr;
     desktop::Settings settings;
     screensaver::Target& target = settings.target;
     desktop::Pacing pacing;
+    // The device an option asked for (nullptr: the defaults), the option as
+    // given, and the first refusal of an option's device: two devices, or
+    // one this build is without.
+    const desktop::Device* asked = nullptr;
+    std::string asked_by, refused;
+    const auto ask = [&](const char* flag, const std::string& given) {
+        const desktop::Device* d = device_of(flag);
+        if (!refused.empty()) return;
+        if (d == nullptr) {
+            refused = given + ": this bbs-intro is built without the " + std::string(flag + 2) + " (try --help)";
+        } else if (asked != nullptr && asked != d) {
+            refused = asked_by + " and " + given + " exclude each other: give one (try --help)";
+        } else if (asked == nullptr) {
+            asked = d;
+            asked_by = given;
+        }
+    };
+    // The daemon starts its modules with $XSCREENSAVER_WINDOW set.
+    if (argc == 1 && std::getenv("XSCREENSAVER_WINDOW") != nullptr && device_of("--screensaver") != nullptr) {
+        ask("--screensaver", "--screensaver");
+    }
     bool board_given = false;
     bool help = false;  // shown once every option is read, so that it names the board of --board
     for (int i = 1; i < argc; ++i) {
@@ -135,22 +131,18 @@ int main(int argc, char** argv) {
                           "License: MIT (the LICENSE file; installed, /usr/share/doc/bbs-intro/copyright)\n")
                              .c_str());
         }
-        if (arg == "--window") {
-            window_only = true;
-        } else if (arg == "--terminal") {
-            in_terminal = true;
-        } else if (arg == "--screensaver") {
-            saver = true;
+        if (arg == "--window" || arg == "--terminal" || arg == "--screensaver") {
+            ask(arg.c_str(), arg);
         } else if (arg == "-root" || arg == "--root") {
-            saver = true;
+            ask("--screensaver", arg);
             target.kind = screensaver::Target::root;
         } else if (options::take("-window-id", argc, argv, i, value) ||
                    options::take("--window-id", argc, argv, i, value)) {
             if (value == nullptr) return fail(arg + " needs a window id, such as 0x2a00007 (try --help)");
-            saver = true;
+            ask("--screensaver", arg);
             target = {screensaver::Target::given, value};
         } else if (arg == "-window") {
-            saver = true;
+            ask("--screensaver", arg);
             target.kind = screensaver::Target::own;
         } else if (options::take("--board", argc, argv, i, value)) {
             std::string error;
@@ -165,6 +157,7 @@ int main(int argc, char** argv) {
             }
         } else if (options::take("--door", argc, argv, i, value)) {
             if (value == nullptr || *value == 0) return fail("--door needs the board's drop file (try --help)");
+            ask("--door", "--door");
             settings.door.drop_file = value;
         } else if (options::take("--loops", argc, argv, i, value)) {
             if (value == nullptr) return fail("--loops needs a number of periods (try --help)");
@@ -187,44 +180,31 @@ int main(int argc, char** argv) {
         }
     }
     if (help) return print(usage().c_str());
-    if (window_only && in_terminal) return fail("--window and --terminal exclude each other: give one (try --help)");
-    const bool as_door = settings.door.drop_file != nullptr;
-    if (as_door && (window_only || in_terminal || saver)) {
-        return fail("--door runs on the board's caller: give it without --window, --terminal or --screensaver");
+    if (!refused.empty()) return fail(refused);
+    if (settings.door.loops != 0 && asked != device_of("--door")) {
+        return fail("--loops is the door's: give it with --door (try --help)");
     }
-    if (!as_door && settings.door.loops != 0) return fail("--loops is the door's: give it with --door (try --help)");
+    // The window asked for is one of its own; by default it is full screen.
+    settings.full_screen = asked == nullptr;
 
-    settings.full_screen = !window_only;
-
-    // The devices to try, in order; the first that opens plays. Only the
-    // window can be unavailable (no display), and then the terminal is next.
-    const desktop::Device* order[2] = {&window::device, &terminal::device};
-    if (as_door) {
-        order[0] = &door::device;
-        order[1] = nullptr;
-    } else if (saver) {
-        order[0] = &screensaver::device;
-        order[1] = nullptr;
-    } else if (in_terminal) {
-        order[0] = &terminal::device;
-        order[1] = nullptr;
-    } else if (window_only) {
-        order[1] = nullptr;
-    }
-    std::string no_display;  // why no window could be opened, when falling back
-    for (const desktop::Device* device : order) {
-        if (device == nullptr) break;
+    // The device asked for, or those that play by default in the table's
+    // order; the first that opens plays. One that is unavailable here (the
+    // window without a display) gives the next its turn.
+    std::string unavailable;  // why the last one tried could not open
+    const desktop::Device* last = nullptr;
+    for (const desktop::Device* device : desktop::devices()) {
+        if (asked != nullptr ? device != asked : device->plays == nullptr) continue;
         std::string error;
         switch (device->open(settings, error)) {
             case desktop::Opened::ok:
-                desktop::play(*device, pacing);
+                desktop::play(device->paced, pacing);
             case desktop::Opened::failed:
-                return fail(no_display.empty() ? error : "no display for a window (" + no_display + "), and " + error);
+                return fail(unavailable.empty() ? error : unavailable + ", and " + error);
             case desktop::Opened::unavailable:
-                no_display = error;
+                unavailable = error;
+                last = device;
                 break;
         }
     }
-    return fail("cannot open a window: no display (" + no_display +
-                "); start it in a desktop session, or set DISPLAY to a running display");
+    return fail(last != nullptr && last->hint != nullptr ? unavailable + "; " + last->hint : unavailable);
 }

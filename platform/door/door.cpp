@@ -35,6 +35,7 @@
 #include "platform/door/link.h"
 #include "terminal/capabilities.h"
 #include "terminal/session.h"
+#include "platform/shared/frame_clock.h"
 #include "platform/shared/memory_pc.h"
 #include "platform/shared/plain_text.h"
 #include "platform/shared/signals.h"
@@ -330,8 +331,19 @@ void close() {
     signals::uninstall();
 }
 
+std::string help() {
+    return desktop::printed("  --door DROPFILE\n"
+                            "               run as a door of a bulletin board for the caller that the\n"
+                            "               board's drop file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF or\n"
+                            "               BBSDEV.DRP) describes; any key returns to the board with 0\n"
+                            "  --loops N    as a door, return after N whole periods of %lu frames\n"
+                            "               (%.1f s) too; --loops 1 for a logon event\n",
+                            intro::kScreenPeriod, static_cast<double>(intro::kScreenPeriod) / frame_clock::kModeRate);
+}
+
 }  // namespace
 
-extern const desktop::Device device{"door", open, show, key_waiting, read_key, close, 0};
+extern const desktop::Device device{"door", "--door", "DROPFILE [--board FILE] [--loops N] [--charset=SET]", nullptr,
+                                    nullptr, nullptr, help, open, {show, key_waiting, read_key, close, 0}};
 
 }  // namespace door

@@ -9,37 +9,41 @@
 namespace paced_loop {
 namespace {
 
-const Host* g_host = nullptr;
+const Device* g_device = nullptr;
+const Clock* g_time = nullptr;
+bool g_by_display = false;
 frame_clock::FrameClock g_clock;
 
 // The frame just presented: shown if it is to be shown.
 void show_if_due() {
     const std::uint64_t done = memory_pc::frames_presented();
-    const double now = g_host->now();
+    const double now = g_time->now();
     if (done == 1) g_clock.start(now);
-    if (g_host->by_display) {
+    if (g_by_display) {
         g_clock.due_by(now, done);  // only to start again after a stall
     } else if (!g_clock.to_show(now, done)) {
         return;
     }
-    g_host->show(memory_pc::display(), memory_pc::colours());
-    g_clock.shown(g_host->now());
+    g_device->show(memory_pc::display(), memory_pc::colours());
+    g_clock.shown(g_time->now());
 }
 
 // Waits until `when`, or until a keystroke waits.
 void wait_until(double when) {
     for (;;) {
-        const double now = g_host->now();
-        if (now >= when || g_host->key_waiting()) return;
-        g_host->sleep(when - now);
+        const double now = g_time->now();
+        if (now >= when || g_device->key_waiting()) return;
+        g_time->sleep(when - now);
     }
 }
 
 }  // namespace
 
-void play(const Host& host) {
-    g_host = &host;
-    g_clock = frame_clock::FrameClock(host.rate);
+void play(const Device& device, const Clock& clock, const Pacing& pacing) {
+    g_device = &device;
+    g_time = &clock;
+    g_by_display = pacing.by_display;
+    g_clock = frame_clock::FrameClock(pacing.rate);
     intro::intro_start();
     while (!intro::intro_frame()) {
         wait_until(g_clock.due_time(memory_pc::frames_presented() + 1));
@@ -51,21 +55,21 @@ void play(const Host& host) {
 
 namespace memory_pc {
 
-using paced_loop::g_host;
+using paced_loop::g_device;
 
 void show_frame_and_poll() {
     paced_loop::show_if_due();
-    const bool waiting = g_host->key_waiting();
+    const bool waiting = g_device->key_waiting();
     // The device holds its keystrokes until one is read; the buffer mirrors
     // whether one waits.
     if (waiting && keys_buffered() == 0) press_key();
 }
 
-void on_read_key() { g_host->read_key(); }
+void on_read_key() { g_device->read_key(); }
 
 void on_exit(std::uint8_t code) {
-    g_host->close();
-    std::exit(code == 1 ? g_host->end_status : code);
+    g_device->close();
+    std::exit(code == 1 ? g_device->end_status : code);
 }
 
 }  // namespace memory_pc

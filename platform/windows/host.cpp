@@ -60,12 +60,10 @@ void pump_messages() {
     }
 }
 
-void play(const Device& device) {
+void play(const paced_loop::Device& device) {
     start_clock();
-    static paced_loop::Host host;
-    host = {device.show, device.key_waiting, device.read_key, device.close, device.end_status,
-            seconds_now, sleep, frame_clock::kModeRate};
-    paced_loop::play(host);
+    static constexpr paced_loop::Clock kClock{seconds_now, sleep};
+    paced_loop::play(device, kClock, paced_loop::Pacing{});
 }
 
 }  // namespace win

@@ -182,7 +182,7 @@ void close() {
     g_shown.clear();
 }
 
-const win::Device kDevice{show, key_waiting, read_key, close, 0};
+const paced_loop::Device kDevice{show, key_waiting, read_key, close, 0};
 
 int run_full_screen() {
     load_stored_board();

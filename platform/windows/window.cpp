@@ -145,6 +145,6 @@ bool open(bool full_screen, const std::string& title, std::string& error) {
     return true;
 }
 
-extern const Device device{show, key_waiting, read_key, close, 1};
+extern const paced_loop::Device device{show, key_waiting, read_key, close, 1};
 
 }  // namespace win::window

@@ -19,6 +19,6 @@ namespace win::window {
 // Opens the window; false with one line in `error` when it cannot.
 bool open(bool full_screen, const std::string& title, std::string& error);
 
-extern const Device device;  // ends the run with 1
+extern const paced_loop::Device device;  // ends the run with 1
 
 }  // namespace win::window

@@ -329,8 +329,19 @@ void close() {
     signals::uninstall();  // last: closing waits on the server too
 }
 
+std::string help() {
+    return "  --screensaver\n"
+           "               run as an xscreensaver module, in the window named by\n"
+           "               $XSCREENSAVER_WINDOW (or a window of its own), until it is\n"
+           "               stopped; keys do not end it, SIGTERM ends it with 0\n"
+           "  -root        as a module, in $XSCREENSAVER_WINDOW or the root window\n"
+           "  -window-id ID  as a module, in the window ID (decimal or 0x hex)\n"
+           "  -window      as a module, in a window of its own\n";
+}
+
 }  // namespace
 
-extern const desktop::Device device{"screensaver", open, show, key_waiting, read_key, close};
+extern const desktop::Device device{"screensaver", "--screensaver", "[-root | -window-id ID | -window] [--board FILE]",
+                                    nullptr, nullptr, nullptr, help, open, {show, key_waiting, read_key, close}};
 
 }  // namespace screensaver

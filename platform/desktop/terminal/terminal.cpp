@@ -306,8 +306,31 @@ void close() {
     signals::uninstall();
 }
 
+std::string help() {
+    return "  --terminal   play in this terminal\n"
+           "  --terminal-graphics=auto|" + mode_names("|", "|") + "\n"
+           "               how the terminal shows the picture: auto (the default) asks\n"
+           "               the terminal and uses kitty graphics or sixel where it shows\n"
+           "               pixels; else half blocks from 160 x 50 cells (a picture 160\n"
+           "               cells wide, where the page can be read), and below that text:\n"
+           "               the page's lines in the terminal's own characters over the\n"
+           "               relief's colours (a CTerm terminal gets text at any size)\n"
+           "  --charset=auto|utf8|cp437\n"
+           "               how the terminal takes characters: auto (the default) sends\n"
+           "               code page 437 bytes where the locale (LC_ALL, LC_CTYPE, LANG)\n"
+           "               names a character set other than UTF-8, or where the terminal\n"
+           "               draws with code page 437 (a CTerm terminal; TERM's terminfo\n"
+           "               draws lines with byte C4h, as ansi and pcansi do; a TERM with\n"
+           "               no entry that begins with syncterm, pcansi or ansi), else UTF-8;\n"
+           "               as a door, auto follows the drop file where it says, else the\n"
+           "               caller's terminal: UTF-8 where it decodes UTF-8, else code page\n"
+           "               437 (also where the board converts code page 437 itself)\n";
+}
+
 }  // namespace
 
-extern const desktop::Device device{"terminal", open, show, key_waiting, read_key, close};
+extern const desktop::Device device{"terminal", "--terminal", "[--terminal-graphics=MODE] [--charset=SET]",
+                                    "in the terminal", nullptr, nullptr, help, open,
+                                    {show, key_waiting, read_key, close}};
 
 }  // namespace terminal

@@ -155,7 +155,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     drivers += "KMSDRM";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = why_no_display();
+        error = "no display for a window (" + why_no_display() + ")";
         close();
         return desktop::Opened::unavailable;
     }
@@ -231,8 +231,16 @@ void close() {
     if (signals::requested() != 0) std::exit(128 + signals::requested());
 }
 
+std::string help() {
+    return desktop::printed("  --window     play in a resizable %d x %d window instead of full screen\n"
+                            "               (and never in the terminal)\n",
+                            window_size::kWidth, window_size::kHeight);
+}
+
 }  // namespace
 
-extern const desktop::Device device{"window", open, show, key_waiting, read_key, close};
+extern const desktop::Device device{"window", "--window", "", "full screen", "a display",
+                                    "start it in a desktop session, or set DISPLAY to a running display", help,
+                                    open, {show, key_waiting, read_key, close}};
 
 }  // namespace window

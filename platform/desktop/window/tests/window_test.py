@@ -291,11 +291,14 @@ class CommandLineTest(unittest.TestCase):
             ([], {}, subprocess.DEVNULL, out, "no display for a window (DISPLAY and WAYLAND_DISPLAY are not set), "
                                               "and standard output is not a terminal: "),
             (["--window"], {"DISPLAY": ":199"}, subprocess.DEVNULL, out,
-             "cannot open a window: no display (DISPLAY=:199: "),
-            (["--window"], {"DISPLAY": ":199"}, slave, slave, "cannot open a window: no display (DISPLAY=:199: "),
+             "no display for a window (DISPLAY=:199: "),
+            (["--window"], {"DISPLAY": ":199"}, slave, slave, "no display for a window (DISPLAY=:199: "),
             (["--window"], {"SDL_VIDEODRIVER": "bogus"}, subprocess.DEVNULL, out,
-             "cannot open a window: no display (SDL_VIDEODRIVER=bogus: "),
+             "no display for a window (SDL_VIDEODRIVER=bogus: "),
             (["--window", "--terminal"], {}, slave, slave, "--window and --terminal exclude each other"),
+            # One device a run, whichever options ask for them.
+            (["--door", "DOOR32.SYS", "--window"], {}, slave, slave, "--door and --window exclude each other"),
+            (["-root", "--terminal"], {}, slave, slave, "-root and --terminal exclude each other"),
             (["--help"], {}, subprocess.DEVNULL, full,
              "cannot write to standard output: No space left on device"),
         ]
