@@ -260,7 +260,7 @@ def main():
         sys.exit("usage: ansi_art_test.py CAPTURE_TOOL")
     CAPTURE = sys.argv.pop()
     processes.skip_unless_installed("ansilove", "chafa", "iconv")
-    unittest.main(verbosity=2)
+    processes.run_tests()
 
 
 if __name__ == "__main__":

@@ -17,6 +17,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from support import processes  # noqa: E402  (tests/support: what the tests share)
+
 SOURCE = sys.argv.pop(1) if __name__ == '__main__' else None
 
 # The start of a settings file as xscreensaver writes it.
@@ -115,4 +118,4 @@ class InstallScreensaver(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    processes.run_tests()

@@ -17,7 +17,10 @@ import sys
 import tempfile
 import unittest
 
-import debian_packages
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from support import processes  # noqa: E402  (tests/support: what the tests share)
+
+import debian_packages  # noqa: E402
 
 SOURCE = sys.argv.pop(1) if __name__ == '__main__' else None
 
@@ -111,4 +114,4 @@ class PackageLists(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    unittest.main()
+    processes.run_tests()

@@ -40,6 +40,7 @@ EXPECTED_FILES = {
 PROGRAMS = ['bbs-intro', 'bbs-intro-capture', 'bbs-intro-board']
 
 failures = []
+skipped = []  # checks that could not run here: the test counts as skipped (77) without a failure
 
 
 def check(ok, what):
@@ -82,7 +83,8 @@ def check_files(deb):
 def check_retroarch_finds_the_core():
     """The core and its info file stand where Debian's RetroArch looks."""
     if not os.path.exists('/etc/retroarch.cfg'):
-        print('skipped: no /etc/retroarch.cfg (scripts/install-deps libretro-test installs RetroArch)')
+        skipped.append('no /etc/retroarch.cfg (scripts/install-deps libretro-test installs RetroArch)')
+        print('skipped: ' + skipped[-1])
         return
     with open('/etc/retroarch.cfg') as f:
         config = dict(re.findall(r'^(\w+) = "(.*)"$', f.read(), re.M))
@@ -138,7 +140,7 @@ def main():
     check_retroarch_finds_the_core()
     check_man_pages(deb)
     check_lintian(deb)
-    return 1 if failures else 0
+    return 1 if failures else 77 if skipped else 0
 
 
 if __name__ == '__main__':

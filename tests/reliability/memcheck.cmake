@@ -2,7 +2,7 @@
 # leak of any kind, on the raw path (300 frames), the PNG and GIF paths, a
 # refused video name and a failed write. It runs the build without FFmpeg's
 # libraries (intro_capture_files), whose video paths the sanitizer build
-# checks instead (capture_video, with LeakSanitizer). Nothing is suppressed.
+# checks instead (capture.video, with LeakSanitizer). Nothing is suppressed.
 # The raw screens must also be the ones that the full capture tool writes.
 # Where valgrind cannot run an instruction of this processor the check says
 # so and is reported as skipped, never as passed.

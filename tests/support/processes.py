@@ -1,11 +1,13 @@
 """Waiting for a condition, stopping what a test started, finding the
 processes it started in turn, reading the small files that programs under
-test write, and skipping a test whose tools are not installed."""
+test write, skipping a test whose tools are not installed, and running a
+script's cases so that CTest sees a skipped case as skipped."""
 import os
 import shutil
 import subprocess
 import sys
 import time
+import unittest
 
 # The exit status that CTest counts as "skipped" (SKIP_RETURN_CODE).
 SKIP = 77
@@ -77,6 +79,25 @@ def skip_unless_installed(*tools):
         print("skipped: %s not installed (scripts/install-deps installs %s)"
               % (", ".join(missing), "it" if len(missing) == 1 else "them"))
         sys.exit(SKIP)
+
+
+def run_tests(argv=None, verbosity=2, tests=None):
+    """Runs the unittest cases of __main__ (argv as unittest.main takes it;
+    `tests`, a suite, in their place) and ends the process: 1 when a case
+    failed; SKIP when none failed and one was skipped, each named with why,
+    so that CTest reports the test as skipped rather than passed; 0 when
+    every case ran and passed."""
+    if tests is None:
+        result = unittest.main(argv=argv, exit=False, verbosity=verbosity).result
+    else:
+        result = unittest.TextTestRunner(verbosity=verbosity).run(tests)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        for case, why in result.skipped:
+            print("skipped: %s: %s" % (case.id(), why))
+        sys.exit(SKIP)
+    sys.exit(0)
 
 
 def fail(tool, message):

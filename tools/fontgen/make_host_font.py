@@ -11,7 +11,7 @@ font has no glyph of its own for it, a near equivalent from the font or a glyph
 drawn below stands in, and the code is named on standard error.
 
 --check rebuilds the source in memory and exits 1 if FILE differs from it; if
-FONT is not installed it prints "skipped" and exits 0.
+FONT is not installed it prints "skipped" and exits 77, which CTest counts as skipped.
 """
 
 import argparse
@@ -20,6 +20,7 @@ import os
 import struct
 import sys
 
+SKIP = 77  # the exit status CTest counts as skipped
 DEFAULT_FONT = '/usr/share/consolefonts/Uni2-VGA8.psf.gz'
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEFAULT_OUTPUT = os.path.join(REPO_ROOT, 'platform', 'shared', 'host_font.cpp')
@@ -414,7 +415,7 @@ def main(argv=None, stdout=None, stderr=None):
 
     if args.check and not os.path.exists(args.font):
         print('make_host_font: skipped: %s is not installed' % args.font, file=stdout)
-        return 0
+        return SKIP
     try:
         table, notes, text = generate(args.font)
     except (OSError, ValueError) as e:

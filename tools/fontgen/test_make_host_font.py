@@ -320,7 +320,7 @@ class CommandLineTest(unittest.TestCase):
     def test_check_is_skipped_without_the_font(self):
         os.remove(self.font)
         code, out, _ = self.run_main('--check')
-        self.assertEqual(code, 0)
+        self.assertEqual(code, 77)  # what CTest counts as skipped
         self.assertIn('skipped', out)
 
     def test_an_unreadable_font_is_an_error_without_output(self):

@@ -37,7 +37,7 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[2] / "tests"))
 import caller  # noqa: E402
 from caller import FRAME_ENDS, IAC, SB, SE, WILL, DO, NAWS  # noqa: E402
-from support import cterm, ftelnet, headless, script  # noqa: E402
+from support import cterm, ftelnet, headless, processes, script  # noqa: E402
 
 BBS_INTRO = CAPTURE = None
 TIMEOUT = 20.0
@@ -1066,8 +1066,7 @@ class DropFiles(unittest.TestCase):
 def main():
     global BBS_INTRO, CAPTURE
     (BBS_INTRO, CAPTURE), _, argv = script.arguments(__doc__.splitlines()[-1], 2, None)
-    result = unittest.main(argv=argv, exit=False, verbosity=2).result
-    return 0 if result.wasSuccessful() else 1
+    processes.run_tests(argv)
 
 
 if __name__ == "__main__":

@@ -29,6 +29,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The virtual display and the intro's colour table (tests/support: what the tests share).
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
+from support import processes  # noqa: E402
 from support.headless import palette  # noqa: E402
 from support.xvfb import Display  # noqa: E402
 
@@ -255,7 +256,7 @@ def main():
     if missing:
         print("skipped: %s not installed (scripts/install-deps libretro-test installs them)" % ", ".join(missing))
         sys.exit(SKIP)
-    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[5:]])
+    processes.run_tests([sys.argv[0], *sys.argv[5:]])
 
 
 if __name__ == "__main__":

@@ -115,4 +115,4 @@ class ServeBoard(unittest.TestCase):
 
 if __name__ == "__main__":
     SERVE_WEB, SITE = sys.argv.pop(1), sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    processes.run_tests()

@@ -126,4 +126,4 @@ class Serve(unittest.TestCase):
 
 if __name__ == "__main__":
     SERVE = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    processes.run_tests()

@@ -321,7 +321,7 @@ def main():
     if not os.path.exists(os.path.join(BUILD, "bbs-intro.exe")):
         print("skipped: no Windows build in %s (scripts/build-windows makes it)" % BUILD)
         sys.exit(processes.SKIP)
-    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]])
+    processes.run_tests([sys.argv[0], *sys.argv[3:]])
 
 
 if __name__ == "__main__":

@@ -12,6 +12,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import processes  # noqa: E402  (tests/support: what the tests share)
+
 TOOL = BOARD = None
 
 
@@ -234,4 +237,4 @@ class Outputs(unittest.TestCase):
 
 if __name__ == "__main__":
     TOOL, BOARD = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1], verbosity=1)
+    processes.run_tests(sys.argv[:1], verbosity=1)

@@ -342,7 +342,7 @@ def main():
         sys.exit(__doc__)
     CAPTURE = sys.argv.pop(1)
     processes.skip_unless_installed("ffmpeg", "ffprobe")
-    unittest.main(verbosity=2)
+    processes.run_tests()
 
 
 if __name__ == "__main__":

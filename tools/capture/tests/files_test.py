@@ -23,6 +23,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import processes  # noqa: E402  (tests/support: what the tests share)
+
 CAPTURE = BOARD = FAULTS = None
 ROOT = os.geteuid() == 0
 NOBODY = pwd.getpwnam("nobody") if ROOT else None
@@ -271,7 +274,7 @@ def main():
         sys.exit("usage: files_test.py CAPTURE_TOOL BOARD_TOOL RENAME_FAULTS.so [unittest args]")
     CAPTURE, BOARD, FAULTS = sys.argv[1:4]
     del sys.argv[1:4]
-    unittest.main(verbosity=2)
+    processes.run_tests()
 
 
 if __name__ == "__main__":

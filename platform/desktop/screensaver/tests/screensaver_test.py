@@ -277,7 +277,7 @@ def main():
     INTRO = os.path.abspath(INTRO)
     processes.skip_unless_installed("Xvfb", "xwd", "xdotool")
     SCREENS = capture(CAPTURE)
-    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])
+    processes.run_tests([sys.argv[0], *sys.argv[4:]])
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ run bbs-intro under an Xvfb that the test starts. A screenshot (xwd) is read at
 the centre of every screen pixel; for sixel each must be the headless host's
 screen exactly (the nearest palette entry of the colour seen), for kitty, which
 scales the picture smoothly itself, nearly every one. With --save the
-screenshots are kept as PNGs. Terminals that are missing are skipped.
+screenshots are kept as PNGs. Terminals that are missing are skipped, and the run with them (exit status 77).
 """
 
 import fcntl
@@ -512,4 +512,4 @@ class RealTerminals(unittest.TestCase):
 
 if __name__ == "__main__":
     (BBS_INTRO, CAPTURE), SAVE, argv = script.arguments(__doc__, 2, "--save")
-    unittest.main(argv=argv, verbosity=2)
+    processes.run_tests(argv)

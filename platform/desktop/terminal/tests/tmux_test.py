@@ -792,4 +792,4 @@ class NotATerminal(unittest.TestCase):
 if __name__ == "__main__":
     (BBS_INTRO, CAPTURE), SAVE_PANES, argv = script.arguments(__doc__, 2, "--save-panes")
     processes.skip_unless_installed("tmux")
-    unittest.main(argv=argv, verbosity=2)
+    processes.run_tests(argv)

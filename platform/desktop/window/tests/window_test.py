@@ -322,7 +322,7 @@ def main():
         sys.exit(__doc__)
     INTRO, CAPTURE, CLOSE_REQUEST = sys.argv[1:4]
     processes.skip_unless_installed("Xvfb", "xdotool", "xwd")
-    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])
+    processes.run_tests([sys.argv[0], *sys.argv[4:]])
 
 
 if __name__ == "__main__":

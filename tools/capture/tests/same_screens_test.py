@@ -18,10 +18,13 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from support import processes  # noqa: E402  (tests/support: what the tests share)
+
 TARGET = HOST = None
 SCREEN = 64000
 PERIOD = 1920
-BOARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "made_board.toml")
+BOARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "fixtures", "made_board.toml")
 
 
 def first_difference(a, b):
@@ -82,4 +85,4 @@ if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     TARGET, HOST = (os.path.abspath(a) for a in sys.argv[1:3])
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    processes.run_tests(sys.argv[:1] + sys.argv[3:])
