@@ -73,7 +73,7 @@ bool intro_frame() {
 
 void intro_finish() {
     platform::read_key();
-    platform::set_video_mode(platform::kTextMode);
+    platform::set_video_mode(platform::kMode03h);
     platform::exit_to_dos(1);
 }
 

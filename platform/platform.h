@@ -24,7 +24,7 @@
 namespace platform {
 
 inline constexpr std::uint8_t kMode13h = 0x13;   // 320 x 200, 256 colours
-inline constexpr std::uint8_t kTextMode = 0x03;  // 80 x 25 text
+inline constexpr std::uint8_t kMode03h = 0x03;   // 80 x 25 text
 
 // Switches the display to `mode`, clearing its memory (mode 13h: all colour 0).
 void set_video_mode(std::uint8_t mode);

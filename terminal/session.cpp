@@ -28,30 +28,30 @@ const char* sixel_scrolling_restore(int reported) {
     return reported == 1 || reported == 3 ? kSixelScrollingOff : kSixelScrollingOn;
 }
 
-void enter_screen(const Screen& screen, std::string& out) {
-    if (screen.alternate) out += "\x1b[?1049h";
+void enter_screen(const Takeover& takeover, std::string& out) {
+    if (takeover.alternate) out += "\x1b[?1049h";
     out += "\x1b[?25l\x1b[?7l";
-    if (screen.cterm_sixel) out += kSixelScrollingOff;
+    if (takeover.cterm_sixel) out += kSixelScrollingOff;
 }
 
-void change_screen(const Screen& from, const Screen& to, std::string& out) {
+void change_screen(const Takeover& from, const Takeover& to, std::string& out) {
     if (to.cterm_sixel && !from.cterm_sixel) out += kSixelScrollingOff;
     if (from.cterm_sixel && !to.cterm_sixel) out += sixel_scrolling_restore(from.sixel_scrolling);
 }
 
-void end_cut_frame(const Screen& screen, std::string_view clear_images, std::string& out) {
-    if (screen.images) out += kEndImage;
+void end_cut_frame(const Takeover& takeover, std::string_view clear_images, std::string& out) {
+    if (takeover.images) out += kEndImage;
     out += clear_images;
     out += kFrameEnds;
 }
 
-void leave_screen(const Screen& screen, std::string_view clear_images, std::string& out) {
-    end_cut_frame(screen, clear_images, out);
+void leave_screen(const Takeover& takeover, std::string_view clear_images, std::string& out) {
+    end_cut_frame(takeover, clear_images, out);
     out += "\x1b[0m";
-    if (!screen.alternate) out += "\x1b[2J\x1b[H";
+    if (!takeover.alternate) out += "\x1b[2J\x1b[H";
     out += "\x1b[?25h\x1b[?7h";
-    if (screen.cterm_sixel) out += sixel_scrolling_restore(screen.sixel_scrolling);
-    if (screen.alternate) out += "\x1b[?1049l";
+    if (takeover.cterm_sixel) out += sixel_scrolling_restore(takeover.sixel_scrolling);
+    if (takeover.alternate) out += "\x1b[?1049l";
 }
 
 void Input::feed(std::uint8_t byte, long long now_ms) {
@@ -99,8 +99,8 @@ const char* clear_to_black(const Area& area) {
     return "\x1b[0;40m\x1b[2J";
 }
 
-void Session::start(const Screen& screen) {
-    screen_ = screen;
+void Session::start(const Takeover& takeover) {
+    takeover_ = takeover;
     input_ = Input{};
     laid_out_ = fresh_layout_ = drawn_ = false;
 }
@@ -110,7 +110,7 @@ void Session::lay_out(const Mode& mode, const Area& area) {
     std::string clear_images, out;
     if (drawn_) {
         mode.clear(clear_images);
-        end_cut_frame(screen_, clear_images, out);
+        end_cut_frame(takeover_, clear_images, out);
         pipe_.send(out);
     }
     frames_.lay_out(mode, area);

@@ -98,31 +98,31 @@ inline constexpr char kSixelScrollingOn[] = "\x1b[?80l";
 // did not answer (Pm 0).
 const char* sixel_scrolling_restore(int reported);
 
-// How a session takes the screen and gives it back.
-struct Screen {
+// How a session takes the terminal's screen and gives it back.
+struct Takeover {
     bool alternate = false;    // the alternate screen, given back as it was
     bool images = true;        // an image may be cut short: ST ends it on leaving
     bool cterm_sixel = false;  // CTerm's sixel scrolling off while drawing
     int sixel_scrolling = 0;   // mode 80 as the terminal reported it (Answers)
-    bool operator==(const Screen&) const = default;
+    bool operator==(const Takeover&) const = default;
 };
 
 // Appends what enters the session.
-void enter_screen(const Screen& screen, std::string& out);
+void enter_screen(const Takeover& takeover, std::string& out);
 
 // Appends what changes a screen entered as `from` to `to` (a new choice of
 // picture): CTerm's sixel scrolling turned off, or put back.
-void change_screen(const Screen& from, const Screen& to, std::string& out);
+void change_screen(const Takeover& from, const Takeover& to, std::string& out);
 
 // Appends what ends a frame cut short (at a new layout, and as the screen is
 // given back): ST for an image it was inside, `clear_images` (a mode's
 // clear, see modes.h), and the end of synchronized output.
-void end_cut_frame(const Screen& screen, std::string_view clear_images, std::string& out);
+void end_cut_frame(const Takeover& takeover, std::string_view clear_images, std::string& out);
 
 // Appends what gives the screen back; `clear_images` (a mode's clear, see
 // modes.h) goes right after the end of any image cut short; mode 80's
 // sequence comes last but for leaving the alternate screen.
-void leave_screen(const Screen& screen, std::string_view clear_images, std::string& out);
+void leave_screen(const Takeover& takeover, std::string_view clear_images, std::string& out);
 
 // The input side of a session: the reply reader, with the typed input it
 // hands back and the time its last byte came (in the caller's milliseconds).
@@ -218,9 +218,9 @@ class Session {
 public:
     Session(const Pipe& pipe, Reading reading) : pipe_(pipe), reading_(reading) {}
 
-    // A new session: nothing read yet, no layout, `screen` the way it is taken.
-    void start(const Screen& screen);
-    void set_screen(const Screen& screen) { screen_ = screen; }
+    // A new session: nothing read yet, no layout, the screen taken as `takeover` says.
+    void start(const Takeover& takeover);
+    void set_takeover(const Takeover& takeover) { takeover_ = takeover; }
 
     // Lays `mode` out for `area` (Frames::lay_out): what had not gone out is
     // dropped, and a frame cut short ended (end_cut_frame, with `mode`'s
@@ -297,7 +297,7 @@ public:
 private:
     const Pipe& pipe_;
     Reading reading_;
-    Screen screen_;
+    Takeover takeover_;
     Frames frames_;
     Input input_;
     bool laid_out_ = false;

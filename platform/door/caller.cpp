@@ -83,10 +83,10 @@ terminal::Description describe(const terminal::Answers& answers, const Caller& c
     return d;
 }
 
-terminal::Screen screen_for(const terminal::Drawing& drawing, int sixel_scrolling) {
+terminal::Takeover takeover_for(const terminal::Drawing& drawing, int sixel_scrolling) {
     const bool sixel = drawing.mode == &terminal::kSixelMode;
     const bool corner = sixel && drawing.area.sixel.from_page_corner;
-    return terminal::Screen{
+    return terminal::Takeover{
         .alternate = false, .images = sixel, .cterm_sixel = corner, .sixel_scrolling = corner ? sixel_scrolling : 0};
 }
 

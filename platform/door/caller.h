@@ -102,6 +102,6 @@ terminal::Description describe(const terminal::Answers& answers, const Caller& c
 // How the door takes the caller's screen for `drawing`: its own screen, no
 // alternate one; a CTerm's sixel picture drawn from the page's corner, with
 // the caller's sixel scrolling (`sixel_scrolling`, as it reported it) off.
-terminal::Screen screen_for(const terminal::Drawing& drawing, int sixel_scrolling);
+terminal::Takeover takeover_for(const terminal::Drawing& drawing, int sixel_scrolling);
 
 }  // namespace door

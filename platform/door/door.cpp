@@ -67,7 +67,7 @@ void take_requests();
 terminal::Session g_session(link::pipe, terminal::Reading{kMaxInputPerLook, false, take_requests});
 Caller g_caller;                 // what the door knows of the caller besides its answers
 terminal::Drawing g_drawing;     // what it draws, as last laid out
-terminal::Screen g_screen;       // how it took the caller's screen for that
+terminal::Takeover g_takeover;   // how it took the caller's screen for that
 bool g_entered = false;          // the caller's screen has been taken
 constexpr double kNever = std::numeric_limits<double>::infinity();
 double g_deadline = kNever;       // the caller's time ends (monotonic seconds)
@@ -149,21 +149,21 @@ bool open_socket(int fd) {
 // on the screen is given back as this drawing needs. The choice has made
 // sure that the picture fits.
 void lay_out(const terminal::Drawing& drawing) {
-    const terminal::Screen screen = screen_for(drawing, g_session.answers().sixel_scrolling);
+    const terminal::Takeover takeover = takeover_for(drawing, g_session.answers().sixel_scrolling);
     g_session.lay_out(*drawing.mode, drawing.area);  // what had not gone out is dropped
-    if (g_entered && !(screen == g_screen)) {
+    if (g_entered && !(takeover == g_takeover)) {
         std::string change;
-        terminal::change_screen(g_screen, screen, change);
+        terminal::change_screen(g_takeover, takeover, change);
         link::pipe.send(change);
     }
     g_drawing = drawing;
-    g_screen = screen;
-    g_session.set_screen(screen);
+    g_takeover = takeover;
+    g_session.set_takeover(takeover);
     g_session.set_key_charset(drawing.area.charset);
 
     std::string leave, clear_images;
     drawing.mode->clear(clear_images);
-    terminal::leave_screen(screen, clear_images, leave);
+    terminal::leave_screen(takeover, clear_images, leave);
     const int next = 1 - g_leave_at;
     g_leave_size[next] = std::min(leave.size(), kMaxLeave);
     std::copy_n(leave.data(), g_leave_size[next], g_leave[next]);
@@ -179,7 +179,7 @@ void describe_again() {
     g_session.pace_by_answers(caller.answers_positions);
     const terminal::Drawing drawing = terminal::choose_drawing(caller);
     if (!(drawing == g_drawing) ||
-        !(screen_for(drawing, g_session.answers().sixel_scrolling) == g_screen)) {
+        !(takeover_for(drawing, g_session.answers().sixel_scrolling) == g_takeover)) {
         lay_out(drawing);
     }
 }
@@ -246,7 +246,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_caller.file_rows = drop.rows;
     g_caller.charset = settings.charset ? settings.charset : drop.charset;
     g_caller.board_converts = board_converts(drop);
-    g_session.start(terminal::Screen{});
+    g_session.start(terminal::Takeover{});
     g_entered = false;
 
     // A write to a closed pipe fails (EPIPE) and is a hang-up, as on a socket.
@@ -284,7 +284,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_drawing = terminal::Drawing{nullptr, {}};
     describe_again();
     std::string enter;
-    terminal::enter_screen(g_screen, enter);
+    terminal::enter_screen(g_takeover, enter);
     link::pipe.send(enter);
     g_entered = true;
     g_active = 1;

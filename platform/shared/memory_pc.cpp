@@ -12,7 +12,7 @@ namespace {
 std::uint8_t g_display[intro::kPixels];
 std::uint8_t g_levels[256 * 3];
 std::uint32_t g_colours[256];
-std::uint8_t g_mode = platform::kTextMode;
+std::uint8_t g_mode = platform::kMode03h;
 std::uint32_t g_keys;
 std::uint64_t g_frames;
 Log g_log;
@@ -32,7 +32,7 @@ void reset() {
     std::memset(g_display, 0, sizeof g_display);
     std::memset(g_levels, 0, sizeof g_levels);
     std::memset(g_colours, 0, sizeof g_colours);
-    g_mode = platform::kTextMode;
+    g_mode = platform::kMode03h;
     g_keys = 0;
     g_frames = 0;
     g_log = Log{};

@@ -32,8 +32,8 @@ TEST(SessionFrames, WrappedInSynchronizedOutputAndNothingWhenNothingChanged) {
 
 TEST(SessionScreen, EnteredAndGivenBackForEitherScreen) {
     std::string enter, leave;
-    enter_screen(Screen{.alternate = true}, enter);
-    leave_screen(Screen{.alternate = true}, "<clear images>", leave);
+    enter_screen(Takeover{.alternate = true}, enter);
+    leave_screen(Takeover{.alternate = true}, "<clear images>", leave);
     EXPECT_EQ(enter, "\x1b[?1049h\x1b[?25l\x1b[?7l");
     // An image cut short is ended before its images go, synchronized output
     // after them, and the alternate screen last.
@@ -42,8 +42,8 @@ TEST(SessionScreen, EnteredAndGivenBackForEitherScreen) {
     // The caller's own screen is cleared instead; no ST where no image was drawn.
     enter.clear();
     leave.clear();
-    enter_screen(Screen{.images = false}, enter);
-    leave_screen(Screen{.images = false}, "", leave);
+    enter_screen(Takeover{.images = false}, enter);
+    leave_screen(Takeover{.images = false}, "", leave);
     EXPECT_EQ(enter, "\x1b[?25l\x1b[?7l");
     EXPECT_EQ(leave, "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?7h");
 }
@@ -56,7 +56,7 @@ TEST(SixelScrolling, PutBackAsReportedElseTheDefault) {
     const char* const want[] = {"\x1b[?80l", "\x1b[?80h", "\x1b[?80l", "\x1b[?80h", "\x1b[?80l"};
     for (int pm = 0; pm <= 4; ++pm) {
         EXPECT_STREQ(sixel_scrolling_restore(pm), want[pm]) << pm;
-        const Screen cterm{.alternate = pm % 2 == 0, .cterm_sixel = true, .sixel_scrolling = pm};
+        const Takeover cterm{.alternate = pm % 2 == 0, .cterm_sixel = true, .sixel_scrolling = pm};
         std::string enter, leave;
         enter_screen(cterm, enter);
         leave_screen(cterm, "", leave);
@@ -64,8 +64,8 @@ TEST(SixelScrolling, PutBackAsReportedElseTheDefault) {
         EXPECT_TRUE(leave.ends_with(std::string(want[pm]) + (cterm.alternate ? "\x1b[?1049l" : ""))) << pm;
     }
     std::string other;
-    enter_screen(Screen{.alternate = true}, other);
-    leave_screen(Screen{.alternate = true}, "", other);
+    enter_screen(Takeover{.alternate = true}, other);
+    leave_screen(Takeover{.alternate = true}, "", other);
     EXPECT_EQ(other.find("?80"), std::string::npos) << "no CTerm picture, no mode 80";
 }
 
@@ -215,7 +215,7 @@ TEST(SessionLayout, ClearsToBlackInTheAreasColoursAndHalfBlocksStandIn) {
 TEST(SessionFrames, SkippedWhileThePipeIsFullAndAlwaysSentAfterALayout) {
     g_terminal = Scripted{};
     Session session(kScripted, Reading{4096, true, nullptr});
-    session.start(Screen{.alternate = true});
+    session.start(Takeover{.alternate = true});
     Picture picture;
     session.lay_out(kTextMode, text_area(Colours::ansi_16));
     session.show(picture.pixels.data(), picture.colours);
@@ -247,7 +247,7 @@ TEST(SessionFrames, SkippedWhileThePipeIsFullAndAlwaysSentAfterALayout) {
 TEST(SessionFrames, PacedByTheTerminalsAnswers) {
     g_terminal = Scripted{};
     Session session(kScripted, Reading{4096, true, nullptr});
-    session.start(Screen{});
+    session.start(Takeover{});
     session.pace_by_answers(true);
     Picture picture;
     session.lay_out(kTextMode, text_area(Colours::ansi_16));
@@ -281,7 +281,7 @@ TEST(SessionFrames, PacedByTheTerminalsAnswers) {
 TEST(SessionInput, ALookIsBoundedAndEndsAtAKeystroke) {
     g_terminal = Scripted{};
     Session session(kScripted, Reading{4096, true, nullptr});
-    session.start(Screen{});
+    session.start(Takeover{});
     g_terminal.input = std::string(5000, '\xfe') + "ab";
     EXPECT_TRUE(session.take_input(0, Session::Until::keystroke));
     EXPECT_EQ(g_terminal.reads, 4096u) << "a flood is taken a bounded piece at a look";
@@ -295,7 +295,7 @@ TEST(SessionInput, ALookIsBoundedAndEndsAtAKeystroke) {
     // An answer is no keystroke, and the keystroke after it still is one.
     g_terminal = Scripted{};
     g_terminal.input = "\x1b[?62;4c\x1b[Az";
-    session.start(Screen{});
+    session.start(Takeover{});
     EXPECT_TRUE(session.key_typed(here));
     EXPECT_TRUE(session.answers().attributes);
     session.take_typed_key();
@@ -317,7 +317,7 @@ TEST(SessionInput, EscapeAloneIsAKeyAtOnceOnlyWhereKeysComeWhole) {
         g_terminal = Scripted{};
         g_terminal.input = "\x1b";
         Session session(kScripted, Reading{4096, whole, nullptr});
-        session.start(Screen{});
+        session.start(Takeover{});
         session.take_input(0, Session::Until::keystroke);
         EXPECT_EQ(session.typed(), whole ? "\x1b" : "");
         std::this_thread::sleep_for(std::chrono::milliseconds(ReplyReader::kKeyRestMs + 10));

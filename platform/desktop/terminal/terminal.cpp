@@ -58,7 +58,7 @@ constexpr int kDrainMs = 300;
 // answers holds up no frame for long.
 constexpr std::size_t kMaxReadBytes = 16384;
 // The session's screen: the alternate one (session.h).
-constexpr Screen kAlternate{.alternate = true};
+constexpr Takeover kAlternate{.alternate = true};
 
 termios g_saved;                         // the terminal's settings before open()
 termios g_raw;                           // ours while the intro runs
@@ -239,17 +239,17 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
     g_session.set_key_charset(g_description.charset);
     // A CTerm's images start at the page's corner only with its sixel scrolling off.
     const bool cterm_sixel = g_mode == &kSixelMode && g_description.sixel().from_page_corner;
-    Screen screen = kAlternate;
-    screen.cterm_sixel = cterm_sixel;
-    screen.sixel_scrolling = cterm_sixel ? ask_sixel_scrolling() : 0;
-    g_session.set_screen(screen);
+    Takeover takeover = kAlternate;
+    takeover.cterm_sixel = cterm_sixel;
+    takeover.sixel_scrolling = cterm_sixel ? ask_sixel_scrolling() : 0;
+    g_session.set_takeover(takeover);
     g_enter.clear();
-    enter_screen(screen, g_enter);
+    enter_screen(takeover, g_enter);
     // Made before it is used: until then restore() writes g_leave_text.
     std::string clear_images;
     g_mode->clear(clear_images);
     g_leave_mode.clear();
-    leave_screen(screen, clear_images, g_leave_mode);
+    leave_screen(takeover, clear_images, g_leave_mode);
     g_mode_chosen = 1;
     take_over();
     return desktop::Opened::ok;

@@ -73,7 +73,7 @@ TEST(ChoosePicture, SixelForACTermWithPixelOperationsItsScreenFromThePageCorner)
         EXPECT_EQ(p.offset_x, l.offset_x);
         EXPECT_EQ(p.offset_y, l.offset_y);
         EXPECT_EQ(p.left + p.top, 0);
-        EXPECT_TRUE(screen_for(d, 0).cterm_sixel);
+        EXPECT_TRUE(takeover_for(d, 0).cterm_sixel);
     }
 
     // A screen of 32767 x 32767, or NAWS's 1000 x 1000 cells of 8 x 16: no
@@ -122,7 +122,7 @@ TEST(ChoosePicture, SixelForAnyTerminalThatSaysSixelAndItsPixels) {
         const terminal::Drawing d = picture(a, of_size(80, 24));
         ASSERT_EQ(d.mode, &terminal::kSixelMode);
         EXPECT_FALSE(d.area.sixel.from_page_corner);
-        EXPECT_FALSE(screen_for(d, 0).cterm_sixel) << "mode 80 is CTerm's alone";
+        EXPECT_FALSE(takeover_for(d, 0).cterm_sixel) << "mode 80 is CTerm's alone";
         const terminal::SixelLayout p = sixel_layout_of(d);
         EXPECT_EQ(p.scale_x, 2);
         EXPECT_EQ(p.scale_y, 2);

@@ -90,15 +90,15 @@ TEST(Frames, SixelScrollingIsOffWhileDrawingAndPutBackOnLeaving) {
     for (const auto& c : cases) {
         const terminal::Drawing drawing = cterm_caller(cterm);
         std::string enter, leave;
-        terminal::enter_screen(screen_for(drawing, 0), enter);
-        terminal::leave_screen(screen_for(drawing, c.reported), "", leave);
+        terminal::enter_screen(takeover_for(drawing, 0), enter);
+        terminal::leave_screen(takeover_for(drawing, c.reported), "", leave);
         EXPECT_TRUE(enter.ends_with("\x1b[?80h")) << c.reported;
         EXPECT_TRUE(leave.ends_with(c.left)) << c.reported;
     }
     // Text on a CTerm without pixel operations touches no sixel mode.
     cterm.pixel_operations = false;
     std::string enter, leave;
-    const terminal::Screen text = screen_for(cterm_caller(cterm), 1);
+    const terminal::Takeover text = takeover_for(cterm_caller(cterm), 1);
     terminal::enter_screen(text, enter);
     terminal::leave_screen(text, "", leave);
     EXPECT_EQ((enter + leave).find("?80"), std::string::npos);

@@ -23,7 +23,7 @@ char* put_text(char* out, const char* text) {
 }
 
 void finish(const char* line, char* end, std::uint8_t code) {
-    platform::set_video_mode(platform::kTextMode);
+    platform::set_video_mode(platform::kMode03h);
     dos::write(1, line, static_cast<std::uint16_t>(end - line));
     platform::exit_to_dos(code);
 }
