@@ -40,9 +40,6 @@
 namespace capture {
 namespace {
 
-using files::PendingFile;
-using files::Placement;
-
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr std::size_t kSauceSize = 128;
@@ -87,7 +84,7 @@ std::string sauce_date() {
     return text;
 }
 
-class AnsSink final : public Sink {
+class AnsSink final : public OneFileSink {
 public:
     explicit AnsSink(std::string path) : path_(std::move(path)) {}
 
@@ -134,15 +131,6 @@ public:
         return write_out() && file_.close(error_);
     }
 
-    bool commit() override {
-        PendingFile* files[] = {&file_};
-        return placement_.put(files, error_);
-    }
-    void abandon() override {
-        placement_.undo();
-        file_.discard();
-    }
-
 private:
     bool write_out() {
         if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_.stream()) != out_.size()) {
@@ -155,8 +143,6 @@ private:
     }
 
     std::string path_;
-    PendingFile file_;
-    Placement placement_;
     std::uint32_t rgb_[256] = {};
     terminal::Layout layout_;
     std::vector<terminal::Cell> next_, shown_;

@@ -19,9 +19,6 @@
 namespace capture {
 namespace {
 
-using files::PendingFile;
-using files::Placement;
-
 int write_to_file(GifFileType* gif, const GifByteType* bytes, int length) {
     auto* out = static_cast<std::FILE*>(gif->UserData);
     return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), out));
@@ -59,7 +56,7 @@ std::int64_t every_other_frame_shown_at(std::int64_t n) {
     return (n * 2 * 100 * kDotsPerFrame + kDotClock - 1) / kDotClock;
 }
 
-class GifSink final : public Sink {
+class GifSink final : public OneFileSink {
 public:
     GifSink(std::string path, bool every_frame) : path_(std::move(path)), every_frame_(every_frame) {}
     ~GifSink() override { close_gif(); }
@@ -130,15 +127,9 @@ public:
         return file_.close(error_);
     }
 
-    bool commit() override {
-        PendingFile* files[] = {&file_};
-        return placement_.put(files, error_);
-    }
-
     void abandon() override {
         close_gif();
-        placement_.undo();
-        file_.discard();
+        OneFileSink::abandon();
     }
 
 private:
@@ -157,8 +148,6 @@ private:
 
     std::string path_;
     bool every_frame_;
-    PendingFile file_;
-    Placement placement_;
     GifFileType* gif_ = nullptr;
     std::uint32_t seen_ = 0;    // frames given
     std::uint32_t frames_ = 0;  // frames stored

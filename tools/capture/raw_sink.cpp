@@ -9,10 +9,7 @@
 namespace capture {
 namespace {
 
-using files::PendingFile;
-using files::Placement;
-
-class RawSink final : public Sink {
+class RawSink final : public OneFileSink {
 public:
     explicit RawSink(std::string path) : path_(std::move(path)) {}
     bool begin(const std::uint8_t*, std::uint32_t) override { return file_.open(path_, error_); }
@@ -22,19 +19,9 @@ public:
         return false;
     }
     bool finish() override { return file_.close(error_); }
-    bool commit() override {
-        PendingFile* files[] = {&file_};
-        return placement_.put(files, error_);
-    }
-    void abandon() override {
-        placement_.undo();
-        file_.discard();
-    }
 
 private:
     std::string path_;
-    PendingFile file_;
-    Placement placement_;
 };
 
 }  // namespace

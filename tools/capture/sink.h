@@ -16,6 +16,7 @@
 #include "common/types.h"
 #include "platform/shared/colour_level.h"
 #include "platform/shared/frame_clock.h"
+#include "tools/shared/files.h"
 
 namespace capture {
 
@@ -35,6 +36,27 @@ public:
 
 protected:
     std::string error_;
+};
+
+// A sink of one file, `file_`, that its begin() opens and its finish()
+// closes: commit() puts it in place, abandon() removes it, in place
+// already or not.
+class OneFileSink : public Sink {
+public:
+    bool commit() override {
+        files::PendingFile* files[] = {&file_};
+        return placement_.put(files, error_);
+    }
+    void abandon() override {
+        placement_.undo();
+        file_.discard();
+    }
+
+protected:
+    files::PendingFile file_;
+
+private:
+    files::Placement placement_;
 };
 
 std::unique_ptr<Sink> make_raw_sink(const std::string& path);

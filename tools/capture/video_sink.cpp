@@ -28,9 +28,6 @@ extern "C" {
 namespace capture {
 namespace {
 
-using files::PendingFile;
-using files::Placement;
-
 // The mode's rate, reduced: 125875 / 1796.
 constexpr int kRateGcd = std::gcd(kDotClock, kDotsPerFrame);
 constexpr AVRational kFrameRate{kDotClock / kRateGcd, kDotsPerFrame / kRateGcd};
@@ -62,7 +59,7 @@ std::string av_reason(int code) {
     return text;
 }
 
-class VideoSink final : public Sink {
+class VideoSink final : public OneFileSink {
 public:
     VideoSink(std::string path, Video kind, int scale)
         : path_(std::move(path)), kind_(kind), format_(kFormats[static_cast<int>(kind)]),
@@ -167,15 +164,11 @@ public:
         return to_stdout_ || file_.close(error_);
     }
 
-    bool commit() override {
-        PendingFile* files[] = {&file_};
-        return to_stdout_ || placement_.put(files, error_);
-    }
+    bool commit() override { return to_stdout_ || OneFileSink::commit(); }
 
     void abandon() override {
         release();
-        placement_.undo();
-        file_.discard();
+        OneFileSink::abandon();
     }
 
 private:
@@ -276,8 +269,6 @@ private:
     Format format_;
     int width_, height_;
     bool to_stdout_;
-    PendingFile file_;
-    Placement placement_;
     std::uint8_t rgb_colours_[256 * 3] = {};
     std::vector<std::uint8_t> rgb_;
     AVFormatContext* muxer_ = nullptr;

@@ -66,6 +66,23 @@ def headless_screens():
 
 # ---------------------------------------------------------------- a scripted terminal
 
+class Conversation:
+    """A check for FakeTerminal.read_until: feeds a model terminal what
+    bbs-intro wrote since the last look and types the model's replies back,
+    true once done() is; `fed` is how much of the output the model has."""
+
+    def __init__(self, model, term, done):
+        self.model, self.term, self.done, self.fed = model, term, done, 0
+
+    def __call__(self, output):
+        if len(output) > self.fed:
+            replies = self.model.feed(output[self.fed:])
+            self.fed = len(output)
+            if replies:
+                self.term.type(replies)
+        return self.done()
+
+
 class FakeTerminal:
     """bbs-intro on a pty; the test reads what it writes and types for it."""
 
@@ -261,19 +278,9 @@ class Detection(unittest.TestCase):
             with self.subTest(name):
                 model = cterm.CTerm(sixel_scrolling_set=was_set, reports_modes=reports)
                 term = FakeTerminal(cols=80, rows=25)
-                fed = 0
-
-                def converse(output):
-                    nonlocal fed
-                    if len(output) > fed:
-                        replies = model.feed(output[fed:])
-                        fed = len(output)
-                        if replies:
-                            term.type(replies)
-                    return model.images >= 3
-
+                conversation = Conversation(model, term, lambda: model.images >= 3)
                 try:
-                    term.read_until(converse)
+                    term.read_until(conversation)
                     self.assertEqual(mode_of(term.output), "sixel")
                     self.assertEqual(model.scrolls, 0, "the page scrolled")
                     self.assertTrue(model.blocks_whole(), "a 2 x 2 block of two colours: a picture shifted or torn")
@@ -281,7 +288,7 @@ class Detection(unittest.TestCase):
                                     "the page is no screen of the intro")
                     term.type(b"q")
                     self.assertEqual(term.finish(), (1, b""))
-                    model.feed(term.output[fed:])
+                    model.feed(term.output[conversation.fed:])
                     self.assertEqual(model.sixel_scrolling_set, was_set, "its sixel scrolling not put back")
                 finally:
                     term.close()
@@ -292,19 +299,8 @@ class Detection(unittest.TestCase):
         # None of it is left for the shell.
         model = cterm.CTerm(reports_modes=False)
         term = FakeTerminal(cols=80, rows=25)
-        fed = 0
-
-        def converse(output):
-            nonlocal fed
-            if len(output) > fed:
-                replies = model.feed(output[fed:])
-                fed = len(output)
-                if replies:
-                    term.type(replies)
-            return model.images >= 2
-
         try:
-            term.read_until(converse)
+            term.read_until(Conversation(model, term, lambda: model.images >= 2))
             term.type(b"q\x1b[?80;")
             time.sleep(0.1)
             term.type(b"2$y")
