@@ -10,6 +10,7 @@
 #include "driver/intro.h"
 #include "platform/door/caller.h"
 #include "platform/shared/memory_pc.h"
+#include "terminal/relief.h"
 
 namespace door_frame {
 
@@ -33,7 +34,7 @@ public:
     const std::string& frame() {
         intro::intro_frame();
         out_.clear();
-        frames_.encode(memory_pc::display(), memory_pc::colours(), out_);
+        frames_.encode(terminal::screen_for(*frames_.drawing().mode, memory_pc::display()), memory_pc::colours(), out_);
         return out_;
     }
 

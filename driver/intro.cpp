@@ -23,6 +23,7 @@ GlyphCells g_cells;
 std::uint8_t g_frame_counter;
 std::uint16_t g_path_index;
 FrameState g_state;
+std::uint8_t* g_relief_screen = nullptr;  // keep_relief's
 
 // path_index moves 3 entries a frame: 120 frames a lap of the 360 entries.
 constexpr int kPathStep = 3;
@@ -61,6 +62,7 @@ bool intro_frame() {
     const LightPos light1 = g_path1.entries[g_path_index];
     const LightPos light2 = g_path2.entries[g_path_index];
     render_relief(g_frame, g_heights, g_light_map, light1, light2);
+    if (g_relief_screen != nullptr) __builtin_memcpy(g_relief_screen + kShownAt, g_frame.pixels + kShownFrom, kShownBytes);
     const int page = page_for(g_frame_counter);
     draw_page(g_frame, g_cells, page);
     g_state = FrameState{g_frame_counter, g_path_index, page, light1, light2};
@@ -85,6 +87,7 @@ void run_intro() {
 }
 
 const FrameState& frame_state() { return g_state; }
+void keep_relief(std::uint8_t* screen) { g_relief_screen = screen; }
 const FrameBuffer& frame_buffer() { return g_frame; }
 const LightPath& light_path(int path) { return path == 2 ? g_path2 : g_path1; }
 const HeightMap& height_map() { return g_heights; }

@@ -52,6 +52,10 @@ bool intro_frame();
 void present_frame();
 
 const FrameState& frame_state();
+// From the next frame on, each frame's relief (the frame before its page is
+// drawn) is also copied to `screen` (kPixels bytes) as present_frame copies
+// the frame, rows 1..198; nullptr stops it.
+void keep_relief(std::uint8_t* screen);
 const FrameBuffer& frame_buffer();
 const LightPath& light_path(int path);
 const HeightMap& height_map();

@@ -32,7 +32,7 @@ bool lay_out(const Area& area) {
 
 void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
     reduce_picture(screen, colours, g_layout.width, 2 * g_layout.height, g_pixels.data());
-    make_block_cells(g_pixels.data(), g_layout, g_colours, g_next.data(), palette_of(g_charset));
+    make_block_cells(g_pixels.data(), g_layout, g_colours, g_next.data(), {palette_of(g_charset), false});
     print_changes(g_layout, g_colours, g_charset, g_next.data(), g_shown.data(), out);
 }
 
@@ -51,6 +51,6 @@ Area area_for(const Description& terminal) { return terminal.area(); }
 
 }  // namespace
 
-extern const Mode kBlocksMode{"blocks", draws_for, area_for, lay_out, encode, clear};
+extern const Mode kBlocksMode{"blocks", draws_for, area_for, lay_out, encode, clear, false};
 
 }  // namespace terminal

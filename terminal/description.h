@@ -31,6 +31,7 @@ struct Description {
     Colours colours = Colours::ansi_16;
     Charset charset = Charset::cp437;
     Palette16 palette = Palette16::vga;
+    bool ice = false;                // it takes iCE colours: the blink bit as a bright background (Takeover)
     bool answers_positions = false;  // it answered CSI 6 n: its answers can pace the frames
     bool multiplexer = false;        // tmux or screen, which answers for itself and passes no kitty graphics on
     bool half_blocks = true;         // half blocks may stand in for the text where the cells are many
@@ -48,7 +49,7 @@ struct Description {
         return Area{cols,    rows,    pixels_known() ? cell_width : kAssumedCellWidth,
                     pixels_known() ? cell_height : kAssumedCellHeight,
                     colours, charset, sixel(),
-                    palette};
+                    palette, ice};
     }
 };
 

@@ -176,6 +176,7 @@ void ReplyReader::csi_done(std::string& typed) {
         answers_.cterm_attributes = true;
         for (std::size_t i = 1; i < n.size(); ++i) {
             answers_.pixel_operations = answers_.pixel_operations || n[i] == 4;
+            answers_.bright_backgrounds = answers_.bright_backgrounds || n[i] == 2;
         }
     } else if (marker == '=' && final == 'n' && n.size() == 3 && n[0] == 3) {
         if (in(n[1], kMaxCellPixels) && in(n[2], kMaxCellPixels)) {

@@ -74,6 +74,7 @@ struct Answers {
     int cterm_major = 0, cterm_minor = 0;  // its revision, 1;156 for 1.156
     bool cterm_attributes = false;  // CTerm's own attributes (CSI < 0 ; ... c) came
     bool pixel_operations = false;  // CTerm attribute 4: sixel
+    bool bright_backgrounds = false;  // CTerm attribute 2: the blink bit may be a bright background (CSI ? 33 h)
     int colour_registers = 0;    // 0: not said
     int width_px = 0, height_px = 0;  // the text area; 0: not said
     int cell_width = 0, cell_height = 0;

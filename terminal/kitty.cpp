@@ -130,6 +130,6 @@ Area area_for(const Description& terminal) { return terminal.area(); }
 
 }  // namespace
 
-extern const Mode kKittyMode{"kitty", draws_for, area_for, lay_out, encode, append_kitty_deletion};
+extern const Mode kKittyMode{"kitty", draws_for, area_for, lay_out, encode, append_kitty_deletion, false};
 
 }  // namespace terminal

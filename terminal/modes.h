@@ -45,6 +45,7 @@ struct Area {
     Charset charset = Charset::utf8;
     SixelLimits sixel;
     Palette16 palette = Palette16::vga;
+    bool ice = false;  // in the 16 colours, the 16 backgrounds of iCE colours
     bool operator==(const Area&) const = default;
 };
 
@@ -55,6 +56,9 @@ struct Mode {
     bool (*lay_out)(const Area& area);
     void (*encode)(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out);
     void (*clear)(std::string& out);
+    // Whether it writes the page's lines as characters: then what it encodes
+    // is the relief alone (screen_for, relief.h).
+    bool writes_page;
 };
 
 extern const Mode kBlocksMode;  // blocks.cpp

@@ -18,12 +18,13 @@ void append_code(std::string& out, std::uint8_t code, Charset charset) {
 
 // Appends the SGR that changes the pen from (pen_fg, pen_bg) (unknown
 // unless `known`) to (fg, bg) in the 16 colours, in the words that ANSI.SYS
-// and every ANSI-BBS terminal know: 0, 1, 30-37 and 40-47. A bright
-// foreground is 1 with 3N; back to a normal one is 0, which resets both
-// colours, and then both again. Nothing when the pen is that already.
+// and every ANSI-BBS terminal know: 0, 1, 5, 30-37 and 40-47. A bright
+// foreground is 1 with 3N, a bright background (iCE colours) 5 with 4N;
+// back to a normal one is 0, which resets both colours, and then both
+// again. Nothing when the pen is that already.
 void append_pen_16(std::string& out, bool known, std::uint32_t pen_fg, std::uint32_t pen_bg, std::uint32_t fg,
                    std::uint32_t bg) {
-    const bool reset = !known || (pen_fg >= 8 && fg < 8);
+    const bool reset = !known || (pen_fg >= 8 && fg < 8) || (pen_bg >= 8 && bg < 8);
     if (!reset && fg == pen_fg && bg == pen_bg) return;
     static constexpr const char* kForeground[8] = {"30", "31", "32", "33", "34", "35", "36", "37"};
     static constexpr const char* kBackground[8] = {"40", "41", "42", "43", "44", "45", "46", "47"};
@@ -35,8 +36,9 @@ void append_pen_16(std::string& out, bool known, std::uint32_t pen_fg, std::uint
     };
     if (reset) add("0");
     if (fg >= 8 && (reset || pen_fg < 8)) add("1");
+    if (bg >= 8 && (reset || pen_bg < 8)) add("5");
     if (reset || (fg & 7) != (pen_fg & 7)) add(kForeground[fg & 7]);
-    if (reset || bg != pen_bg) add(kBackground[bg & 7]);
+    if (reset || (bg & 7) != (pen_bg & 7)) add(kBackground[bg & 7]);
     out += 'm';
 }
 
@@ -71,6 +73,54 @@ Cell nearest_form(const Cell& c, std::uint32_t pen_fg, std::uint32_t pen_bg) {
     other.fg = c.bg;
     other.bg = c.fg;
     return changes(other) < changes(c) ? other : c;
+}
+
+// The bytes of code `code` in `charset`.
+int code_bytes(std::uint8_t code, Charset charset) {
+    if (charset == Charset::cp437) return 1;
+    char bytes[4];
+    return cp437::put_utf8(cp437::to_unicode(code), bytes);
+}
+
+// Appends the SGR that sets the pen, (pen_fg, pen_bg) unless not `known`, to
+// (fg, bg), and makes it so; nothing when it is that already.
+// (Inlined: it is on every changed cell's way.)
+[[gnu::always_inline]] inline void append_pen(std::string& out, Colours depth, bool& known, std::uint32_t& pen_fg,
+                                              std::uint32_t& pen_bg, std::uint32_t fg, std::uint32_t bg) {
+    if (depth == Colours::ansi_16) {
+        append_pen_16(out, known, pen_fg, pen_bg, fg, bg);
+    } else if (!known || fg != pen_fg || bg != pen_bg) {
+        const bool set_fg = !known || fg != pen_fg;
+        const bool set_bg = !known || bg != pen_bg;
+        out += "\x1b[";
+        if (set_fg) append_colour(out, true, fg, depth);
+        if (set_fg && set_bg) out += ';';
+        if (set_bg) append_colour(out, false, bg, depth);
+        out += 'm';
+    }
+    known = true;
+    pen_fg = fg;
+    pen_bg = bg;
+}
+
+// The unchanged cells from the cursor up to column `col` of its row, in the
+// forms that colours (fg, bg) draw them in (one of their look-alike forms in
+// the 16 colours), into `forms`: their bytes written again, or -1 where one
+// of them cannot be drawn in those colours or moving over them (CSI C,
+// CSI n C) takes no more bytes.
+int gap_bytes(const Layout& layout, Colours depth, Charset charset, const Cell* shown, const Cursor& cursor, int row,
+              int col, std::uint32_t fg, std::uint32_t bg, Cell forms[3]) {
+    const int from = cursor.col(), gap = col - from;
+    if (cursor.row() != row || gap <= 0 || gap > 3) return -1;
+    const int moving = gap == 1 ? 3 : 4;
+    int bytes = 0;
+    for (int k = 0; k < gap; ++k) {
+        const std::size_t at = static_cast<std::size_t>((row - layout.top) * layout.width + from + k - layout.left);
+        forms[k] = depth == Colours::ansi_16 ? nearest_form(shown[at], fg, bg) : shown[at];
+        if (forms[k].fg != fg || forms[k].bg != bg) return -1;
+        bytes += code_bytes(forms[k].code, charset);
+    }
+    return bytes < moving ? bytes : -1;
 }
 
 }  // namespace
@@ -130,6 +180,7 @@ void print_changes(const Layout& layout, Colours depth, Charset charset, const C
     Cursor cursor;
     bool pen_known = false;
     std::uint32_t pen_fg = 0, pen_bg = 0;
+    Cell gap[3];  // the unchanged cells before a changed one, written again
     for (int r = 0; r < layout.height; ++r) {
         for (int i = 0; i < layout.width; ++i) {
             const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
@@ -140,21 +191,28 @@ void print_changes(const Layout& layout, Colours depth, Charset charset, const C
             // In 16 colours, the form of the cell that keeps most of the pen.
             if (depth == Colours::ansi_16 && pen_known) c = nearest_form(c, pen_fg, pen_bg);
 
-            cursor.move_to(row, col, out);
-            if (depth == Colours::ansi_16) {
-                append_pen_16(out, pen_known, pen_fg, pen_bg, c.fg, c.bg);
-            } else if (!pen_known || c.fg != pen_fg || c.bg != pen_bg) {
-                const bool set_fg = !pen_known || c.fg != pen_fg;
-                const bool set_bg = !pen_known || c.bg != pen_bg;
-                out += "\x1b[";
-                if (set_fg) append_colour(out, true, c.fg, depth);
-                if (set_fg && set_bg) out += ';';
-                if (set_bg) append_colour(out, false, c.bg, depth);
-                out += 'm';
+            // The cursor moved to the cell, or over the few unchanged cells
+            // before it by writing them again: in the pen's colours, or else
+            // in the cell's own once the pen is set to them.
+            int gap_length = -1;
+            bool set_first = false;
+            if (pen_known && cursor.row() == row && col > cursor.col() && col - cursor.col() <= 3) {
+                gap_length = gap_bytes(layout, depth, charset, shown, cursor, row, col, pen_fg, pen_bg, gap);
+                if (gap_length < 0 && (c.fg != pen_fg || c.bg != pen_bg)) {
+                    gap_length = gap_bytes(layout, depth, charset, shown, cursor, row, col, c.fg, c.bg, gap);
+                    set_first = gap_length >= 0;
+                }
             }
-            pen_known = true;
-            pen_fg = c.fg;
-            pen_bg = c.bg;
+            if (set_first) append_pen(out, depth, pen_known, pen_fg, pen_bg, c.fg, c.bg);
+            if (gap_length >= 0) {
+                for (int k = 0; cursor.col() < col; ++k) {
+                    append_code(out, gap[k].code, charset);
+                    cursor.wrote(row, cursor.col(), false);
+                }
+            } else {
+                cursor.move_to(row, col, out);
+            }
+            append_pen(out, depth, pen_known, pen_fg, pen_bg, c.fg, c.bg);
             append_code(out, c.code, charset);
             cursor.wrote(row, col, i + 1 == layout.width);
         }

@@ -10,14 +10,17 @@
 //   colours   set only where they change from the cell before: 38;2;R;G;B
 //             and 48;2;R;G;B, 38;5;N and 48;5;N, or in the 16 ANSI colours
 //             the words that ANSI.SYS and every ANSI-BBS terminal know, SGR 0,
-//             1, 30-37 and 40-47 (a normal foreground after a bright one is 0
-//             and both colours again, never 22); a 16-colour relief cell goes
+//             1, 5 (a bright background, with iCE colours), 30-37 and 40-47
+//             (a normal colour after a bright one is 0 and both colours
+//             again, never 22 or 25); a 16-colour relief cell goes
 //             out in whichever of its look-alike forms changes the fewest
 //             colours (a space as a full block of its background, a shade of
 //             f over b as the opposite shade of b over f, ...)
 //   cursor    placed only where a run of changed cells starts (CSI n C on the
-//             same row, CSI row;col H otherwise); nothing is assumed of the
-//             terminal's colours or cursor, so a frame can follow any other
+//             same row, CSI row;col H otherwise), unless the few unchanged
+//             cells before it take fewer bytes written again in the pen's
+//             colours; nothing is assumed of the terminal's colours or
+//             cursor, so a frame can follow any other
 //   wrapping  nothing relies on autowrap being off (CSI ?7 l, which some
 //             terminals ignore): after the picture's last column the next
 //             run is placed anew, and the terminal's own last cell (bottom
@@ -47,7 +50,7 @@ enum class Charset { utf8, cp437 };
 
 // One cell: the code page 437 code it shows and its two colours, each
 // 0xRRGGBB, a 256-colour palette entry or an ANSI colour (0..15; 0..7 for
-// the background), by the Colours in use.
+// the background but with iCE colours), by the Colours in use.
 struct Cell {
     std::uint8_t code = 0;
     std::uint32_t fg = 0;
@@ -88,6 +91,9 @@ public:
     // column, perhaps the terminal's edge) the cursor may stay put, so the
     // next run is placed anew.
     void wrote(int row, int col, bool last);
+    // Where the cursor is; -1 where it is not known.
+    int row() const { return row_; }
+    int col() const { return col_; }
 
 private:
     int row_ = -1, col_ = -1;

@@ -4,6 +4,9 @@ namespace terminal {
 namespace {
 
 constexpr char kEndImage[] = "\x1b\\";  // ST: ends any image the terminal was left inside
+// A CTerm's blink to bright intensity background (iCE colours), and blink.
+constexpr char kIceOn[] = "\x1b[?33h";
+constexpr char kIceOff[] = "\x1b[?33l";
 
 }  // namespace
 
@@ -32,11 +35,13 @@ void enter_screen(const Takeover& takeover, std::string& out) {
     if (takeover.alternate) out += "\x1b[?1049h";
     out += "\x1b[?25l\x1b[?7l";
     if (takeover.cterm_sixel) out += kSixelScrollingOff;
+    if (takeover.ice) out += kIceOn;
 }
 
 void change_screen(const Takeover& from, const Takeover& to, std::string& out) {
     if (to.cterm_sixel && !from.cterm_sixel) out += kSixelScrollingOff;
     if (from.cterm_sixel && !to.cterm_sixel) out += sixel_scrolling_restore(from.sixel_scrolling);
+    if (to.ice != from.ice) out += to.ice ? kIceOn : kIceOff;
 }
 
 void end_cut_frame(const Takeover& takeover, std::string_view clear_images, std::string& out) {
@@ -51,6 +56,7 @@ void leave_screen(const Takeover& takeover, std::string_view clear_images, std::
     if (!takeover.alternate) out += "\x1b[2J\x1b[H";
     out += "\x1b[?25h\x1b[?7h";
     if (takeover.cterm_sixel) out += sixel_scrolling_restore(takeover.sixel_scrolling);
+    if (takeover.ice) out += kIceOff;
     if (takeover.alternate) out += "\x1b[?1049l";
 }
 

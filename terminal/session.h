@@ -104,6 +104,7 @@ struct Takeover {
     bool images = true;        // an image may be cut short: ST ends it on leaving
     bool cterm_sixel = false;  // CTerm's sixel scrolling off while drawing
     int sixel_scrolling = 0;   // mode 80 as the terminal reported it (Answers)
+    bool ice = false;          // iCE colours: a CTerm's blink bit as a bright background while drawing
     bool operator==(const Takeover&) const = default;
 };
 
@@ -111,7 +112,8 @@ struct Takeover {
 void enter_screen(const Takeover& takeover, std::string& out);
 
 // Appends what changes a screen entered as `from` to `to` (a new choice of
-// picture): CTerm's sixel scrolling turned off, or put back.
+// picture): CTerm's sixel scrolling turned off, or put back; its iCE colours
+// on or off.
 void change_screen(const Takeover& from, const Takeover& to, std::string& out);
 
 // Appends what ends a frame cut short (at a new layout, and as the screen is

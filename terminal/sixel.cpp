@@ -211,6 +211,6 @@ bool draws_for(const Description& terminal) {
 
 }  // namespace
 
-extern const Mode kSixelMode{"sixel", draws_for, area_for, lay_out, encode, clear};
+extern const Mode kSixelMode{"sixel", draws_for, area_for, lay_out, encode, clear, false};
 
 }  // namespace terminal

@@ -14,31 +14,35 @@
 //     line that would share a row with an earlier one moves to the nearest
 //     free row. Only characters that are not blanks are written; the
 //     relief shows through the blanks, as it does in the picture.
-//   - A character is bright white over the relief behind it at half its
-//     brightness, standing in for the dark shadow that makes the picture's
-//     text readable on a bright relief.
-//   - Every other cell shows the relief: the mean colour of its upper and of
-//     its lower half as an upper half block, counting relief pixels only
-//     (the text's face and shadow are drawn as characters, so their pixels
-//     would only blur the relief around them).
-//   - With the 16 ANSI colours a cell is chosen from its four quarters (the
-//     mean of each): the space, the full block, the upper, lower, left or
-//     right half block, or a light, medium or dark shade, each in any
-//     colours it may take, whichever is nearest in CIELAB to the quarters
-//     against the palette the terminal shows (Palette16); half of each
-//     cell's error, in sRGB, is spread on to the cells not yet chosen, so
-//     that a gradient is a mix of cells and not bands. Outside the cells of
-//     a line's row between its first and last character the text's own
-//     pixels count too, as an eye at a distance sees the picture. A
-//     character's background is the nearest of the colours under which
-//     bright white reads (not light grey).
+//   - Every other cell shows the relief alone (relief.h: the frame without
+//     its page), none of the frame's large glyphs: in 24-bit or 256 colours
+//     the mean colour of its upper and of its lower half as an upper half
+//     block.
+//   - A character is bright white. In 24-bit or 256 colours it stands on the
+//     relief behind it at half its brightness, for the dark shadow that makes
+//     the picture's text readable on a bright relief; in the 16 colours each
+//     word stands on one background under which bright white reads (a
+//     contrast of 4.5:1 at least: of the VGA's colours black, blue, red,
+//     magenta and brown, with iCE colours dark grey and light blue too), the
+//     nearest to the relief under the word.
+//   - In the 16 colours a cell is chosen from its four quarters (the mean of
+//     each): the upper, lower, left or right half block with each half's
+//     nearest colours, or an even cell (a space, a full block, a light,
+//     medium or dark shade), whichever is nearest in CIELAB against the
+//     palette the terminal shows (Palette16). An even colour that lies
+//     between two even cells is a mix of both from cell to cell: each cell
+//     is the one or the other by a threshold of its own (the R2 sequence
+//     over its column and row), in the share that gives an area the colour.
+//     The threshold is the same in every frame: a cell changes only where
+//     the relief under it does, and the pattern runs in no rows.
 //
 // Colours are 24-bit, entries 16..255 of the 256-colour palette (as
 // picture.h chooses them), or the 16 ANSI colours: foregrounds normal or
-// bright, backgrounds the 8 normal ones only, as ANSI.SYS and every terminal
-// that speaks ANSI have them. The cells are the printer's (printer.h), which
-// sends them in the terminal's colours and character set. The half blocks
-// of a reduced picture are made here too (make_block_cells).
+// bright, backgrounds the 8 normal ones (as ANSI.SYS and every terminal that
+// speaks ANSI have them) or, with iCE colours, all 16 (the blink bit as a
+// bright background). The cells are the printer's (printer.h), which sends
+// them in the terminal's colours and character set. The half blocks of a
+// reduced picture are made here too (make_block_cells).
 #pragma once
 
 #include <cstdint>
@@ -64,20 +68,32 @@ inline Palette16 palette_of(Charset charset) { return charset == Charset::cp437 
 // The 0xRRGGBB value of ANSI colour `index` (0..15) in `palette`.
 std::uint32_t ansi_colour(int index, Palette16 palette = Palette16::vga);
 
+// Whether bright white on ANSI colour `index` has a contrast of 4.5:1 or
+// more in `palette` (WCAG's ratio of relative luminances).
+bool readable_background(int index, Palette16 palette);
+
+// The 16 colours as a terminal shows them: its palette, and whether it
+// takes iCE colours (16 backgrounds).
+struct Colours16 {
+    Palette16 palette = Palette16::vga;
+    bool ice = false;
+};
+
 // The layout.width x layout.height cells (row by row into `cells`) of the
-// screen (320 x 200 palette indices, colours[index] = 0xRRGGBB) with the
-// lines of `page` (the page the screen shows) written as text.
-void make_text_cells(const std::uint8_t* screen, const std::uint32_t* colours, const intro::TextPage& page,
-                     const Layout& layout, Colours depth, Cell* cells, Palette16 palette = Palette16::vga);
+// relief (320 x 200 palette indices of a frame without its page,
+// colours[index] = 0xRRGGBB) with the lines of `page` (the page of that
+// frame) written as text.
+void make_text_cells(const std::uint8_t* relief, const std::uint32_t* colours, const intro::TextPage& page,
+                     const Layout& layout, Colours depth, Cell* cells, Colours16 colours16 = {});
 
 // The layout.width x layout.height cells of a reduced picture (2 * height
 // rows of width colours, 0xRRGGBB, as reduce_picture makes them) as half
 // blocks, each cell's two pixels as near as the colours allow: upper half
 // blocks in 24-bit or 256 colours; in 16 colours the nearest of every cell
-// that the quarters allow, with the error spread, as the text rendition's
-// relief.
+// that the quarters allow, mixed by the same thresholds, as the text
+// rendition's relief.
 void make_block_cells(const std::uint32_t* pixels, const Layout& layout, Colours depth, Cell* cells,
-                      Palette16 palette = Palette16::vga);
+                      Colours16 colours16 = {});
 
 // The cell column and row (relative to the picture) of character `k` of a
 // record with column byte `column_byte` and row byte `row_byte`, before any

@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__))))
 from support import processes  # noqa: E402
+from support.ans_screen import Screen  # noqa: E402
 
 try:
     from support import picture_error  # noqa: E402
@@ -23,16 +24,15 @@ except ImportError as missing:
 
 CAPTURE = None
 
-# Frames of both pages, the lights together (1) and apart (815), between.
+# Frames of both pages, the lights together (1: a grey relief) and apart
+# (815), between.
 FRAMES = {1: "page 1, lights together", 100: "page 2", 300: "page 1", 815: "page 1, lights apart",
           1000: "page 2, lights apart"}
-# The door's text must stay readable: its lines are drawn at half the
-# picture's width, white over a dark background. Where the relief is one
-# grey (lights together) that costs more than chafa, which draws the text as
-# blocks; measured: without its lines the door's picture of frame 1 is
-# about as near as chafa's (3.9 against 3.8), with them 1.7 times further. There it may be at most this
-# much further than chafa; everywhere else no further.
-LIGHTS_TOGETHER_ALLOWANCE = 1.75
+
+# The backgrounds under which bright white reads (4.5:1 and more): black,
+# red, brown, blue, magenta; with iCE colours dark grey and light blue too.
+READABLE = {0, 1, 3, 4, 5}
+READABLE_ICE = READABLE | {8, 12}
 
 
 def run(*args, **kw):
@@ -49,117 +49,44 @@ def sauce(data):
     return dict(zip(names, fields))
 
 
-class Screen:
-    """What an 80 x 25 code page 437 screen shows after an ANSI file, as a
-    board's caller on SyncTERM sees it (CTerm): CUP, CUF, ED 2 and the SGR
-    that ANSI.SYS and ansilove know (0, 1, 30-37, 40-47; anything else, SGR
-    22 among them, fails); characters that wrap as soon as the 80th column is
-    written, so that writing the last row's last cell scrolls the page up a
-    row (counted in `scrolls`)."""
-
-    def __init__(self):
-        self.chars = [[" "] * 80 for _ in range(25)]
-        self.colours = [[(7, 0)] * 80 for _ in range(25)]
-        self.row = self.col = 0
-        self.fg, self.bg = 7, 0
-        self.scrolls = 0
-
-    def feed(self, data):
-        i = 0
-        while i < len(data):
-            b = data[i]
-            if b == 0x1B:
-                assert data[i + 1:i + 2] == b"[", "only CSI sequences at %d" % i
-                j = i + 2
-                while not 0x40 <= data[j] <= 0x7E:
-                    j += 1
-                params = [int(p) if p else 0 for p in data[i + 2:j].decode().split(";")]
-                final = chr(data[j])
-                if final == "H":
-                    self.row, self.col = params[0] - 1, params[1] - 1
-                elif final == "C":
-                    self.col += max(params[0], 1)
-                elif final == "J":
-                    assert params == [2]
-                elif final == "m":
-                    for p in params:
-                        if p == 0:
-                            self.fg, self.bg = 7, 0
-                        elif p == 1:
-                            self.fg |= 8
-                        elif 30 <= p <= 37:
-                            self.fg = self.fg & 8 | p - 30
-                        elif 40 <= p <= 47:
-                            self.bg = p - 40
-                        else:
-                            raise AssertionError("SGR %d in an .ans file" % p)
-                else:
-                    raise AssertionError("CSI %s in an .ans file" % final)
-                i = j + 1
-                continue
-            assert b >= 0x20, "control byte %d at %d" % (b, i)
-            assert 0 <= self.row < 25 and 0 <= self.col < 80, (self.row, self.col)
-            self.chars[self.row][self.col] = bytes([b]).decode("cp437")
-            self.colours[self.row][self.col] = (self.fg, self.bg)
-            self.col += 1
-            if self.col == 80:
-                self.row, self.col = self.row + 1, 0
-                if self.row == 25:
-                    self.chars = self.chars[1:] + [[" "] * 80]
-                    self.colours = self.colours[1:] + [[(7, 0)] * 80]
-                    self.row, self.scrolls = 24, self.scrolls + 1
-            i += 1
-        return self
-
-    def cells_ans(self):
-        """The screen as a file of its own that no terminal can take
-        otherwise: every cell placed by CUP and coloured from SGR 0, the last
-        cell (never written, so that nothing scrolls) left alone."""
-        out = bytearray(b"\x1b[0m\x1b[2J")
-        for r in range(25):
-            for c in range(80 if r < 24 else 79):
-                fg, bg = self.colours[r][c]
-                out += b"\x1b[%d;%dH\x1b[0;%s3%d;4%dm" % (r + 1, c + 1, b"1;" if fg & 8 else b"", fg & 7, bg)
-                out += self.chars[r][c].encode("cp437")
-        return bytes(out + b"\x1b[0m")
-
-    def text(self):
-        return ["".join(r) for r in self.chars]
-
-    def looks(self):
-        """What each cell shows, the same for the forms of a cell that look
-        alike: a space and a full block of one colour, a left half block and
-        a right one with the colours swapped, a light shade of f over b and a
-        dark one of b over f."""
-        def look(ch, fg, bg):
-            quarters = {" ": (0, 0, 0, 0), "\u2588": (1, 1, 1, 1), "\u258c": (1, 0, 1, 0), "\u2590": (0, 1, 0, 1)}
-            shades = {"\u2591": 1, "\u2592": 2, "\u2593": 3}
-            if ch in quarters:
-                return tuple(fg if q else bg for q in quarters[ch])
-            if ch in shades:
-                q = shades[ch]
-                return ("shade",) + (min((fg, q), (bg, 4 - q)), max((fg, q), (bg, 4 - q)))
-            return (ch, fg, bg)
-        return [[look(ch, *c) for ch, c in zip(r, cs)] for r, cs in zip(self.chars, self.colours)]
-
-
 class Pictures(unittest.TestCase):
-    def test_each_frame_at_least_as_near_as_chafa_and_the_mean_three_quarters(self):
+    """The relief of the picture measured against the relief: the frame
+    without its page, over the cells that hold no written character, beside
+    chafa's picture of that same relief over the same cells. A piece of the
+    frame's large text, or a background that is not the relief's, is an
+    error there."""
+
+    def measure(self, folder, frame, *options):
+        m = picture_error.against_relief(CAPTURE, folder, frame, ice="--ice" in options)
+        return m["ours_error"], m["chafa_error"]
+
+    def test_the_relief_as_near_as_chafa_on_each_frame_and_the_mean_three_quarters(self):
         ours, theirs = {}, {}
         with tempfile.TemporaryDirectory(prefix="bbs-intro-ansi-") as folder:
             for frame in FRAMES:
-                png, ans = os.path.join(folder, "%d.png" % frame), os.path.join(folder, "%d.ans" % frame)
-                for out in (png, ans):
-                    self.assertEqual(run("--first", frame, "--frames", 1, out).returncode, 0)
-                ours[frame] = picture_error.ans_error(png, ans, folder)
-                theirs[frame] = picture_error.chafa_error(png, folder)
+                ours[frame], theirs[frame] = self.measure(folder, frame)
         report = ", ".join("%d: %.2f (chafa %.2f)" % (f, ours[f], theirs[f]) for f in FRAMES)
-        print("mean CIE76 after a blur of sigma 4:", report)
+        print("the relief, mean CIE76 after a blur of sigma 4:", report)
         for frame, what in FRAMES.items():
-            bound = theirs[frame] * (LIGHTS_TOGETHER_ALLOWANCE if frame == 1 else 1.0)
-            self.assertLessEqual(ours[frame], bound, "frame %d (%s): %s" % (frame, what, report))
+            self.assertLessEqual(ours[frame], theirs[frame], "frame %d (%s): %s" % (frame, what, report))
         mean_ours, mean_theirs = sum(ours.values()) / len(ours), sum(theirs.values()) / len(theirs)
         self.assertLessEqual(mean_ours, 0.75 * mean_theirs, report)
+
+    def test_ice_colours_come_nearer_on_the_grey_relief_its_lines_included(self):
+        # Over every cell, the lines' too, against the relief; the frame's
+        # large text is no measure for lines written a cell a character.
+        none = [[False] * 80 for _ in range(25)]
+        with tempfile.TemporaryDirectory(prefix="bbs-intro-ansi-") as folder:
+            relief = os.path.join(folder, "1-relief.png")
+            plain, chafa = self.measure(folder, 1)
+            ice, _ = self.measure(folder, 1, "--ice")
+            plain_all, ice_all, chafa_all = (picture_error.cells_error(relief, os.path.join(folder, p), none)
+                                             for p in ("1.ans.png", "1-ice.ans.png", "1-chafa.png"))
+        print("frame 1, the relief: %.2f, with iCE colours %.2f (chafa %.2f); every cell: %.2f, with iCE colours %.2f "
+              "(chafa %.2f)" % (plain, ice, chafa, plain_all, ice_all, chafa_all))
+        self.assertLess(ice, plain)
+        self.assertLess(ice_all, plain_all)
+        self.assertLess(ice_all, chafa_all)
 
 
 class AnsFiles(unittest.TestCase):
@@ -188,11 +115,28 @@ class AnsFiles(unittest.TestCase):
                   "LUCIOLE MISTRAL ABSINTHE CORBEAU NOIR", "BRUME SAPHIR ORAGE VERGLAS CIGUE",
                   "PAPILLON/ECLAIR FANTOME GIVRE LYNX", "RAFALE COMETE TOURNESOL BRASIER ILE", "& many others ..",
                   "-= DISTRIBUTION SITES FOR =-", "NEBULA,FLUX,HALCYON,VOID,SAPHIR..."]
-        for first, words in ((1, page_1), (65, page_2)):
-            data = self.capture("--first", first, "--frames", 1)
-            rows = Screen().feed(data[:-129]).text()
+        # Each word bright white on one background under which it reads, in
+        # the 8 colours and in iCE colours, on a grey relief and a coloured one.
+        for first, words, options in ((1, page_1, ()), (65, page_2, ()), (1, page_1, ("--ice",)),
+                                      (815, page_1, ()), (815, page_1, ("--ice",))):
+            data = self.capture("--first", first, "--frames", 1, *options)
+            ice = bool(options)
+            screen = Screen(ice).feed(data[:-129])
+            rows = screen.text()
             for word in " ".join(words).split():  # a line's blanks show the relief
                 self.assertTrue(any(word in r for r in rows), "%r not on frame %d:\n%s" % (word, first, "\n".join(rows)))
+            for r, (written, colours) in enumerate(zip(screen.written(), screen.colours)):
+                backgrounds = []  # of the word being read
+                for c in range(80):
+                    if not written[c]:
+                        backgrounds = []
+                        continue
+                    fg, bg = colours[c]
+                    where = "frame %d %s row %d column %d: %r" % (first, options, r, c, rows[r])
+                    self.assertEqual(fg, 15, where)
+                    self.assertIn(bg, READABLE_ICE if ice else READABLE, where)
+                    self.assertTrue(not backgrounds or backgrounds[-1] == bg, "one background a word: " + where)
+                    backgrounds.append(bg)
 
     def test_sauce_record_field_by_field(self):
         data = self.capture("--frames", 1, env={"SOURCE_DATE_EPOCH": "1700000000"})
@@ -205,6 +149,7 @@ class AnsFiles(unittest.TestCase):
         self.assertEqual(s["size"], len(data) - 129)
         self.assertEqual((s["data_type"], s["file_type"], s["tinfo1"], s["tinfo2"]), (1, 1, 80, 25))
         self.assertEqual(s["flags"] & 1, 0, "no iCE colours: no bright background is used")
+        self.assertEqual(sauce(self.capture("--frames", 1, "--ice"))["flags"], 0x03, "iCE colours, an 8-pixel font")
         self.assertEqual(s["font"].rstrip(b"\0"), b"IBM VGA")
         today = self.capture("--frames", 1, env={"SOURCE_DATE_EPOCH": ""})
         self.assertEqual(sauce(today)["date"], datetime.datetime.now(datetime.timezone.utc).strftime("%Y%m%d").encode())
@@ -225,10 +170,14 @@ class AnsFiles(unittest.TestCase):
         # wraps at once, nothing scrolls; ansilove draws the same cells as
         # the screen they leave: one frame of each page, and an ANSImation's
         # last screen (811 frames, the lights apart).
-        for first, frames in ((1, 1), (65, 1), (1, 811)):
-            with self.subTest(first=first, frames=frames):
-                data = self.capture("--first", first, "--frames", frames)
-                screen = Screen().feed(data[:data.rindex(b"\x1a")])
+        # In iCE colours, ansilove -i draws the blink bit as a bright
+        # background, as a CTerm does after CSI ? 33 h.
+        for first, frames, ice in ((1, 1, False), (65, 1, False), (1, 811, False), (1, 1, True), (1, 811, True)):
+            with self.subTest(first=first, frames=frames, ice=ice):
+                data = self.capture("--first", first, "--frames", frames, *(["--ice"] if ice else []))
+                screen = Screen(ice).feed(data[:data.rindex(b"\x1a")])
+                if ice:
+                    self.assertTrue(any(bg > 7 for row in screen.colours for _, bg in row), "no bright background")
                 self.assertEqual(screen.scrolls, 0, "the page scrolled on a terminal that wraps at once")
                 self.assertEqual(screen.chars[24][79], " ", "the last cell was written")
                 pictures = []
@@ -236,7 +185,7 @@ class AnsFiles(unittest.TestCase):
                     ans, png = self.path(name + ".ans"), self.path(name + ".png")
                     with open(ans, "wb") as f:
                         f.write(content)
-                    picture_error.render(ans, png)
+                    picture_error.render(ans, png, ice)
                     pictures.append(picture_error.rgb_of(png))
                 differ = (pictures[0] != pictures[1]).any(axis=-1)
                 cells = {(y // 16, x // 8) for y, x in zip(*differ.nonzero())}

@@ -70,6 +70,12 @@ terminal::Description describe(const terminal::Answers& answers, const Caller& c
     const int probed = caller.asked_charset ? reported(caller.asked_size ? 1 : 0).col : 0;
     const bool decodes_utf8 = probed == 2;
     d.colours = answers.cterm || vt220 || decodes_utf8 ? terminal::Colours::true_colour : terminal::Colours::ansi_16;
+    // A CTerm that has bright backgrounds gets ANSI art's own colours, the
+    // 16 colours with iCE's 16 backgrounds, which its callers' art is drawn in.
+    if (answers.cterm && answers.bright_backgrounds) {
+        d.colours = terminal::Colours::ansi_16;
+        d.ice = true;
+    }
     if (caller.charset) {
         d.charset = *caller.charset;
     } else if (probed == 2 || probed == 3) {
@@ -87,7 +93,11 @@ terminal::Takeover takeover_for(const terminal::Drawing& drawing, int sixel_scro
     const bool sixel = drawing.mode == &terminal::kSixelMode;
     const bool corner = sixel && drawing.area.sixel.from_page_corner;
     return terminal::Takeover{
-        .alternate = false, .images = sixel, .cterm_sixel = corner, .sixel_scrolling = corner ? sixel_scrolling : 0};
+        .alternate = false,
+        .images = sixel,
+        .cterm_sixel = corner,
+        .sixel_scrolling = corner ? sixel_scrolling : 0,
+        .ice = drawing.mode->writes_page && drawing.area.colours == terminal::Colours::ansi_16 && drawing.area.ice};
 }
 
 }  // namespace door

@@ -43,10 +43,12 @@
 //     and for any other terminal that said sixel and its pixels, within its
 //     limits, centred, off its last row;
 //   - the text rendition otherwise, never the half blocks (a board's caller
-//     reads the page's lines at any size), in 24-bit colour for a CTerm, a
-//     VT220 or later, or a terminal seen to decode UTF-8 (so that no colour
-//     theme stands in for the intro's), in the 16 ANSI colours, those of the
-//     VGA, for anything else;
+//     reads the page's lines at any size): for a CTerm that has bright
+//     backgrounds (its attribute 2) in the 16 colours with iCE colours, as
+//     ANSI art is drawn; in 24-bit colour for any other CTerm, a VT220 or
+//     later, or a terminal seen to decode UTF-8 (so that no colour theme
+//     stands in for the intro's); in the 16 ANSI colours, those of the VGA,
+//     for anything else;
 // in UTF-8 where the drop file or --charset says so, or the terminal was
 // seen to decode UTF-8, else code page 437; where it was not seen (no
 // answer), UTF-8 for a VT220 or later that is no CTerm unless the board
@@ -101,7 +103,8 @@ terminal::Description describe(const terminal::Answers& answers, const Caller& c
 
 // How the door takes the caller's screen for `drawing`: its own screen, no
 // alternate one; a CTerm's sixel picture drawn from the page's corner, with
-// the caller's sixel scrolling (`sixel_scrolling`, as it reported it) off.
+// the caller's sixel scrolling (`sixel_scrolling`, as it reported it) off;
+// iCE colours on while the 16 colours' text is drawn with them.
 terminal::Takeover takeover_for(const terminal::Drawing& drawing, int sixel_scrolling);
 
 }  // namespace door

@@ -34,6 +34,7 @@
 #include "platform/door/drop_file.h"
 #include "platform/door/link.h"
 #include "terminal/capabilities.h"
+#include "terminal/relief.h"
 #include "terminal/session.h"
 #include "platform/shared/frame_clock.h"
 #include "platform/shared/memory_pc.h"
@@ -294,7 +295,7 @@ desktop::Opened open(const desktop::Settings& settings, std::string& error) {
 void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     take_requests();
     describe_again();
-    g_session.show(screen, colours);
+    g_session.show(terminal::screen_for(*g_session.drawing().mode, screen), colours);
 }
 
 bool key_waiting() {

@@ -181,9 +181,13 @@ TEST(Replies, CTermSaysWhatItIs) {
     EXPECT_EQ(r.answers.graphic_height, 400);
     EXPECT_EQ(r.typed, "");
 
+    EXPECT_TRUE(r.answers.bright_backgrounds) << "attribute 2";
+
     r = read_all("\x1b[<0;1;2;3;5;6;7c\x1b[=67;84;101;114;109;1;156c");
     EXPECT_TRUE(r.answers.cterm);
     EXPECT_FALSE(r.answers.pixel_operations);
+    EXPECT_FALSE(read_all("\x1b[<0;1;3;4c").answers.bright_backgrounds);
+    EXPECT_FALSE(read_all("\x1b[<1;2c").answers.bright_backgrounds) << "not CTerm's own attributes (CSI < 0 ; ... c)";
     // Other terminals' tertiary-looking answers are not CTerm.
     EXPECT_FALSE(read_all("\x1b[=1;2c").answers.cterm);
 }

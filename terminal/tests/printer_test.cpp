@@ -169,6 +169,58 @@ TEST(Printer, ARunOfOneColourIsColouredOnce) {
                        "\x1b[2C" + block + "\x1b[2;1H\x1b[48;2;0;0;0m" + block);
 }
 
+// Where up to three unchanged cells lie between two changed ones on a row,
+// writing them again in the pen's colours, or in the next cell's once the
+// pen is set to them, is shorter than moving over them (CSI C, CSI n C):
+// then they are written again, in a form that looks the same.
+TEST(Printer, AFewUnchangedCellsAreWrittenAgainWhereThatIsShorter) {
+    const Layout l{0, 0, 9, 1};
+    const Cell black{' ', 7, 0}, green{' ', 7, 2}, blue_block{kFullBlock, 4, 0};
+    struct Case {
+        const char* what;
+        std::vector<Cell> shown, next;
+        Charset charset;
+        std::string bytes;
+    };
+    const std::string start = "\x1b[1;1H\x1b[0;34;40m\xdb";
+    const Case cases[] = {
+        {"a black space, in the pen",
+         {black, black, black, black, black, black, black, black, black},
+         {blue_block, black, blue_block, black, black, black, black, black, black},
+         Charset::cp437,
+         start + " \xdb"},
+        {"green, as a full block once the pen is green on black",
+         {black, green, black, black, black, black, black, black, black},
+         {blue_block, green, Cell{kFullBlock, 2, 1}, black, black, black, black, black, black},
+         Charset::cp437,
+         start + "\x1b[32m\xdb\xdb"},
+        {"four cells: moved over",
+         {black, black, black, black, black, black, black, black, black},
+         {blue_block, black, black, black, black, blue_block, black, black, black},
+         Charset::cp437,
+         start + "\x1b[4C\xdb"},
+        {"UTF-8, where a block is three bytes: moved over",
+         {black, Cell{kFullBlock, 4, 0}, black, black, black, black, black, black, black},
+         {blue_block, Cell{kFullBlock, 4, 0}, blue_block, black, black, black, black, black, black},
+         Charset::utf8,
+         "\x1b[1;1H\x1b[0;34;40m\xe2\x96\x88\x1b[C\xe2\x96\x88"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Cell> shown = c.shown;
+        std::string out;
+        print_changes(l, Colours::ansi_16, c.charset, c.next.data(), shown.data(), out);
+        EXPECT_EQ(out, c.bytes) << c.what;
+        // Played over the cells before, they show the cells after.
+        ModelTerminal t(10, 2, Colours::ansi_16, c.charset);
+        std::vector<Cell> unknown(9, Cell{0, kNotShown, kNotShown});
+        std::string all;
+        print_changes(l, Colours::ansi_16, c.charset, c.shown.data(), unknown.data(), all);
+        print_changes(l, Colours::ansi_16, c.charset, c.next.data(), unknown.data(), all);
+        t.play(all);
+        for (std::size_t k = 0; k < c.next.size(); ++k) EXPECT_EQ(look(t.cells[k]), look(c.next[k])) << c.what << " " << k;
+    }
+}
+
 TEST(Printer, SixteenColoursSetThePenInTheWordsOfAnsiSys) {
     // From the pen to each cell: bright is 1, back to normal is 0 and both
     // colours again, the rest only what changed.

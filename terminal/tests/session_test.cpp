@@ -67,6 +67,24 @@ TEST(SixelScrolling, PutBackAsReportedElseTheDefault) {
     enter_screen(Takeover{.alternate = true}, other);
     leave_screen(Takeover{.alternate = true}, "", other);
     EXPECT_EQ(other.find("?80"), std::string::npos) << "no CTerm picture, no mode 80";
+    EXPECT_EQ(other.find("?33"), std::string::npos) << "no iCE colours asked for, none set";
+}
+
+// iCE colours: a CTerm's blink bit a bright background from entering to
+// leaving, and set or reset as a new picture takes them or not.
+TEST(SessionScreen, IceColoursFromEnteringToLeaving) {
+    const Takeover ice{.images = false, .ice = true}, plain{.images = false};
+    std::string enter, leave, on, off, same;
+    enter_screen(ice, enter);
+    leave_screen(ice, "", leave);
+    EXPECT_EQ(enter, "\x1b[?25l\x1b[?7l\x1b[?33h");
+    EXPECT_EQ(leave, "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?7h\x1b[?33l");
+    change_screen(plain, ice, on);
+    change_screen(ice, plain, off);
+    change_screen(ice, ice, same);
+    EXPECT_EQ(on, "\x1b[?33h");
+    EXPECT_EQ(off, "\x1b[?33l");
+    EXPECT_EQ(same, "");
 }
 
 TEST(SessionKey, ExactlyOneKeystrokeIsTaken) {

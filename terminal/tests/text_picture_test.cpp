@@ -115,27 +115,92 @@ TEST(TextPicture, EveryLineOfBothPagesReadsInOrderAndInItsColumns) {
     }
 }
 
-TEST(TextPicture, ReliefCellsAreTheMeanOfReliefPixelsOnly) {
-    // Top half of the screen colour 0x10, bottom half 0x30; a block of face
-    // and shadow pixels in the cell at picture row 5, column 4 leaves its
-    // colours alone.
+TEST(TextPicture, ReliefCellsAreTheMeanOfEachHalf) {
+    // Top half of the screen colour 0x10, bottom half 0x30, and one cell of
+    // 10 x 20 pixels (picture row 5, column 4) a mix of 0x20 and 0x40 in its
+    // upper half.
     Layout l{0, 0, 32, 10};  // cells of 10 x 20 pixels, halves of 10 rows
     Screen s;
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) s.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = y < 110 ? 0x10 : 0x30;
-    for (int y = 100; y < 105; ++y)
-        for (int x = 40; x < 50; x += 2) {
-            s.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = 255;
-            s.pixels[static_cast<std::size_t>(y * kScreenWidth + x + 1)] = 254;
-        }
+    for (int y = 100; y < 110; ++y)
+        for (int x = 40; x < 50; ++x) s.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = x < 43 ? 0x20 : 0x40;
     const intro::TextPage none{nullptr, 0};
     std::vector<Cell> cells(320);
     make_text_cells(s.pixels.data(), s.colours, none, l, Colours::true_colour, cells.data());
     EXPECT_EQ(cells[0], (Cell{kUpperHalf, 0x101010, 0x101010}));
-    // Row 5 covers screen rows 100-119: upper half 100-109 is 0x10, lower
-    // 110-119 is 0x30, with or without the text pixels in it.
-    EXPECT_EQ(cells[5 * 32 + 4], (Cell{kUpperHalf, 0x101010, 0x303030}));
+    // Row 5 covers screen rows 100-119: upper half 100-109, lower 110-119.
     EXPECT_EQ(cells[5 * 32 + 3], (Cell{kUpperHalf, 0x101010, 0x303030}));
+    // 3 columns of 0x20 and 7 of 0x40: (3 x 32 + 7 x 64) / 10 = 54.4, 0x36.
+    EXPECT_EQ(cells[5 * 32 + 4], (Cell{kUpperHalf, 0x363636, 0x303030}));
+}
+
+// Each word of a page in the 16 colours: its characters bright white and
+// exact, on one background for the whole word, one under which bright white
+// reads, chosen by the relief's colour.
+TEST(TextPicture, EachWordStandsOnOneReadableBackgroundChosenByTheRelief) {
+    const Layout l = fit_picture(kCols, kRows);
+    struct Case {
+        std::uint32_t relief;
+        bool ice;
+        int background;  // -1: any readable one
+        const char* why;
+    };
+    const Case cases[] = {
+        {0x6E6E6E, false, 0, "a mid grey relief: black, never brown"},
+        {0xB4B4B4, false, 0, "a light grey relief: black"},
+        {0xAA0000, false, 1, "a red relief: red"},
+        {0x0000AA, false, 4, "a blue relief: blue"},
+        {0x00AAAA, false, -1, "cyan reads badly under bright white (2.9:1)"},
+        {0x6E6E6E, true, 8, "with iCE colours a grey relief: dark grey"},
+        {0x5555FF, true, 12, "with iCE colours a light blue relief: light blue"},
+    };
+    for (const Case& k : cases) {
+        // Every other relief column a different grey, so that the word's
+        // background cannot be any one cell's.
+        Screen s;
+        s.colours[0x35] = k.relief;
+        s.colours[0x36] = k.relief ^ 0x0A0A0A;
+        for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+            s.pixels[static_cast<std::size_t>(i)] = (i / 8) % 2 == 0 ? 0x35 : 0x36;
+        }
+        for (int page : {1, 2}) {
+            std::vector<Cell> cells(static_cast<std::size_t>(l.width * l.height));
+            make_text_cells(s.pixels.data(), s.colours, intro::text_page(page), l, Colours::ansi_16, cells.data(),
+                            {Palette16::vga, k.ice});
+            const intro::TextPage p = intro::text_page(page);
+            for (int n = 0; n < p.count; ++n) {
+                const intro::TextLine& line = p.lines[n];
+                const int row = text_row(l, line.bytes[1]);
+                int word_bg = -1;
+                for (int c = 0; c < intro::record_length(line); ++c) {
+                    const std::uint8_t code = line.bytes[2 + c];
+                    if (code == ' ') {
+                        word_bg = -1;
+                        continue;
+                    }
+                    const Cell& cell = cells[static_cast<std::size_t>(row * l.width + text_column(l, line.bytes[0], c))];
+                    ASSERT_EQ(cell.code, code) << k.why;
+                    ASSERT_EQ(cell.fg, 15u) << k.why;
+                    ASSERT_TRUE(readable_background(static_cast<int>(cell.bg), Palette16::vga)) << k.why << " " << cell.bg;
+                    ASSERT_LT(cell.bg, k.ice ? 16u : 8u) << k.why;
+                    if (k.background >= 0) {
+                        ASSERT_EQ(cell.bg, static_cast<std::uint32_t>(k.background)) << k.why;
+                    }
+                    if (word_bg >= 0) {
+                        ASSERT_EQ(cell.bg, static_cast<std::uint32_t>(word_bg)) << k.why << ": one word";
+                    }
+                    word_bg = static_cast<int>(cell.bg);
+                }
+            }
+        }
+    }
+    // WCAG's ratios for bright white, worked by hand: black 21, red 7.7,
+    // brown 5.2, blue 13.3, magenta 6.4, dark grey 7.5, light blue 5.1;
+    // against green 3.1, cyan 2.9, light grey 2.3, light red 3.1 and the
+    // lighter ones below 3.
+    for (int c : {0, 1, 3, 4, 5, 8, 12}) EXPECT_TRUE(readable_background(c, Palette16::vga)) << c;
+    for (int c : {2, 6, 7, 9, 10, 11, 13, 14, 15}) EXPECT_FALSE(readable_background(c, Palette16::vga)) << c;
 }
 
 // The colour a terminal shows for a cell of the 16 ANSI colours, across the
@@ -244,7 +309,7 @@ TEST(TextPicture, SixteenColoursChooseByEyeForThePaletteShown) {
         s.colours[0x35] = k.colour;
         std::vector<Cell> cells(static_cast<std::size_t>(l.width * l.height));
         make_text_cells(s.pixels.data(), s.colours, intro::TextPage{nullptr, 0}, l, Colours::ansi_16, cells.data(),
-                        k.palette);
+                        {k.palette, false});
         for (const Cell& c : cells) {
             ASSERT_NE(static_cast<int>(c.fg), k.never) << k.why;
             ASSERT_NE(static_cast<int>(c.bg), k.never) << k.why;
@@ -256,7 +321,7 @@ TEST(TextPicture, SixteenColoursChooseByEyeForThePaletteShown) {
     }
 }
 
-TEST(TextPicture, SpreadsTheErrorSoThatAnAreaKeepsItsMeanColour) {
+TEST(TextPicture, MixesCellsSoThatAnAreaKeepsItsMeanColour) {
     // Greys halfway between two of the greys that cells can show (black,
     // 85, 170 and 255 and their mixes by quarters: 21, 43, 64, 85, 106,
     // ...): no one cell is nearer than 10, and the area must mix cells to
@@ -272,6 +337,52 @@ TEST(TextPicture, SpreadsTheErrorSoThatAnAreaKeepsItsMeanColour) {
             << std::hex << level;
         for (int shift : {16, 8, 0}) EXPECT_NEAR(channel(shown, shift), static_cast<int>(level), 4) << std::hex << level;
     }
+}
+
+// The longest run of equal cells along a row and down a column.
+int longest_run(const std::vector<Cell>& cells, const Layout& l, bool along_rows) {
+    int longest = 0;
+    const int lines = along_rows ? l.height : l.width, length = along_rows ? l.width : l.height;
+    for (int a = 0; a < lines; ++a) {
+        int run = 0;
+        const Cell* last = nullptr;
+        for (int b = 0; b < length; ++b) {
+            const Cell& c = cells[static_cast<std::size_t>(along_rows ? a * l.width + b : b * l.width + a)];
+            run = last != nullptr && c == *last ? run + 1 : 1;
+            last = &c;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// A mix of two cells runs in no rows or columns (an even grey halfway
+// between two that cells show makes no stripes), and it stays put: a relief
+// a step lighter changes only about the share of cells that the step moves
+// from one of the two to the other, not the pattern.
+TEST(TextPicture, TheMixRunsInNoRowsAndStaysPutWhereTheReliefBarelyChanges) {
+    const Layout l{0, 0, 80, 25};
+    const auto cells_for = [&](std::uint32_t grey) {
+        Screen s;
+        s.colours[0x35] = grey * 0x010101u;
+        std::vector<Cell> cells(static_cast<std::size_t>(l.width * l.height));
+        make_text_cells(s.pixels.data(), s.colours, intro::TextPage{nullptr, 0}, l, Colours::ansi_16, cells.data());
+        return cells;
+    };
+    // 0x20 lies halfway between black and the light shade of dark grey
+    // (85 / 4 = 21.25) and the light shade's 21 and the medium shade's 43.
+    for (std::uint32_t grey : {0x20u, 0x75u}) {
+        const std::vector<Cell> cells = cells_for(grey);
+        EXPECT_LE(longest_run(cells, l, true), 4) << std::hex << grey << ": along a row";
+        EXPECT_LE(longest_run(cells, l, false), 4) << std::hex << grey << ": down a column";
+    }
+    // From 0x75 to 0x76 the share moves by 1 / 21 of the cells (the greys of
+    // a quarter step are 21 apart): with some slack, at most a tenth change.
+    const std::vector<Cell> before = cells_for(0x75), after = cells_for(0x76);
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] == after[i] ? 0 : 1;
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(changed, static_cast<int>(before.size()) / 10);
 }
 
 }  // namespace

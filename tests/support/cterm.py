@@ -11,7 +11,8 @@ the tests of programs that talk to one.
 
 Answers, as measured: CSI c with CSI = 67;84;101;114;109;1;332 c ("CTerm",
 revision 1.332); CSI < c and CSI < 0 c with CSI < 0;1;2;3;4;5;6;7;8 c (4:
-pixel operations; without them the list lacks 4); CSI ? 2 ; 1 S with
+pixel operations; without them the list lacks 4; 2: bright backgrounds, which
+an older CTerm lacks); CSI ? 2 ; 1 S with
 CSI ? 2;0;640;400 S; CSI = 3 n with CSI = 3;16;8 n; CSI ? 80 $ p with
 CSI ? 80 ; Pm $ y (1 set, 2 reset); CSI 6 n with the cursor's place,
 CSI row ; col R, and CSI 255 n with CSI 25;80 R. Anything else is taken and
@@ -25,7 +26,9 @@ the next character, as a VT100 does, and whatever CSI ? 7 l says), so writing
 the last row's last cell scrolls the page up a text row. The page cleared
 (ED 2) while the background is a 24-bit colour (SGR 48;2;r;g;b) hides every
 sixel image drawn on it afterwards, until a clear in a palette colour
-(`hidden`); text colours are otherwise taken and ignored.
+(`hidden`); text colours are otherwise taken and ignored, but that SGR 5
+(blink) while CSI ? 33 h ("blink to bright intensity background", iCE
+colours: `ice`) is not set makes the text blink (counted in `blinks`).
 
 Sixel, as CTerm draws it (DCS P1 ; P2 ; P3 q ... ST, P2 = 1 only:
 what is not drawn stays as it was). Raster attributes set the pixel's size;
@@ -50,16 +53,18 @@ COLS, ROWS, CELL_W, CELL_H = 80, 25, 8, 16
 WIDTH, HEIGHT = COLS * CELL_W, ROWS * CELL_H
 
 DA = b"\x1b[=67;84;101;114;109;1;332c"
-CTDA_PIXELS = b"\x1b[<0;1;2;3;4;5;6;7;8c"
-CTDA_TEXT = b"\x1b[<0;1;2;3;5;6;7;8c"
 
 _CSI = re.compile(rb"\x1b\[([0-?]*)([ -/]*)([@-~])")
 _STRING = re.compile(rb"\x1b([P_\]^X])(.*?)(?:\x1b\\|\x07)", re.S)
 
 
 class CTerm:
-    def __init__(self, pixel_operations=True, sixel_scrolling_set=False, reports_modes=True, delayed=None):
+    def __init__(self, pixel_operations=True, sixel_scrolling_set=False, reports_modes=True, delayed=None,
+                 bright_backgrounds=True):
         self.pixel_operations = pixel_operations
+        self.bright_backgrounds = bright_backgrounds
+        self.ice = False
+        self.blinks = 0
         self.sixel_scrolling_set = sixel_scrolling_set
         self.reports_modes = reports_modes
         self.delayed = dict(delayed or {})
@@ -165,13 +170,20 @@ class CTerm:
             elif final == "n" and first == 255:
                 return b"\x1b[%d;%dR" % (ROWS, COLS)
         elif marker == "<" and final == "c" and first == 0:
-            return CTDA_PIXELS if self.pixel_operations else CTDA_TEXT
+            attributes = [1, 2, 3, 4, 5, 6, 7, 8]
+            if not self.pixel_operations:
+                attributes.remove(4)
+            if not self.bright_backgrounds:
+                attributes.remove(2)
+            return b"\x1b[<0;%sc" % b";".join(b"%d" % a for a in attributes)
         elif marker == "=" and final == "n" and first == 3:
             return b"\x1b[=3;%d;%dn" % (CELL_H, CELL_W)
         elif marker == "?" and not intermediates and final == "S" and numbers[:2] == [2, 1]:
             return b"\x1b[?2;0;%d;%dS" % (WIDTH, HEIGHT)
         elif marker == "?" and not intermediates and final in "hl" and 80 in numbers:
             self.sixel_scrolling_set = final == "h"
+        elif marker == "?" and not intermediates and final in "hl" and 33 in numbers:
+            self.ice = final == "h"
         elif marker == "?" and intermediates == "$" and final == "p" and self.reports_modes:
             state = (1 if self.sixel_scrolling_set else 2) if first == 80 else 0
             return b"\x1b[?%d;%d$y" % (first, state)
@@ -183,6 +195,8 @@ class CTerm:
             n = numbers[i]
             if n == 0 or 40 <= n <= 47 or n == 49:
                 self.background_24_bit = False
+            elif n == 5 and not self.ice:
+                self.blinks += 1
             elif n in (38, 48) and numbers[i + 1:i + 2] == [2]:
                 if n == 48:
                     self.background_24_bit = True

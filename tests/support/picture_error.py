@@ -6,13 +6,18 @@ mean CIE76 colour difference of the two in CIELAB (D65).
 
 The other picture held against the frame is Debian's chafa at its best
 settings for a 16/8-colour code page 437 screen, made code page 437 with
-iconv. Needs numpy and Pillow (Debian's python3-numpy and python3-pil)."""
+iconv. A picture that writes the page's lines as characters is measured
+against the relief alone (the frame without its page) over the cells that
+hold no written character (against_relief). Needs numpy and Pillow
+(Debian's python3-numpy and python3-pil)."""
 import os
 import subprocess
 import tempfile
 
 import numpy as np
 from PIL import Image
+
+from support.ans_screen import Screen
 
 WIDTH, HEIGHT = 640, 400
 SIGMA = 4.0
@@ -59,7 +64,8 @@ def lab(rgb):
 def rgb_of(path, size=(WIDTH, HEIGHT)):
     """The picture at `path` as floats, scaled to `size` pixel for pixel
     (each of a 320 x 200 frame's pixels 2 x 2)."""
-    image = Image.open(path).convert("RGB")
+    with Image.open(path) as opened:
+        image = opened.convert("RGB")
     if image.size != size:
         image = image.resize(size, Image.NEAREST)
     return np.asarray(image, dtype=np.float64)
@@ -71,14 +77,28 @@ def error(frame_png, picture_png):
     return float(np.sqrt(((a - b) ** 2).sum(axis=-1)).mean())
 
 
-def render(ans, png):
-    """ansilove's 640 x 400 rendering of the code page 437 file `ans`."""
-    done = subprocess.run(["ansilove", "-o", png, ans], capture_output=True, timeout=60)
+def render(ans, png, ice=False):
+    """ansilove's 640 x 400 rendering of the code page 437 file `ans`; with
+    `ice`, in iCE colours (the blink bit a bright background)."""
+    done = subprocess.run(["ansilove", *(["-i"] if ice else []), "-o", png, ans], capture_output=True, timeout=60)
     if done.returncode != 0:
         raise RuntimeError("ansilove failed on %s: %s" % (ans, done.stderr.decode(errors="replace")))
-    size = Image.open(png).size
+    with Image.open(png) as image:
+        size = image.size
     if size != (WIDTH, HEIGHT):
         raise RuntimeError("ansilove drew %s at %d x %d, not %d x %d" % (ans, *size, WIDTH, HEIGHT))
+
+
+def cells_error(frame_png, picture_png, skipped):
+    """The mean CIE76 difference of the blurred frame and picture over the
+    cells of an 80 x 25 screen (8 x 16 pixels each) that `skipped` (25 rows
+    of 80 booleans) leaves out; the skipped cells show the frame in both
+    before the blur, so that they count for nothing."""
+    frame, picture = rgb_of(frame_png), rgb_of(picture_png).copy()
+    mask = np.kron(np.array(skipped, dtype=bool), np.ones((16, 8), dtype=bool))
+    picture[mask] = frame[mask]
+    a, b = lab(blur(frame)), lab(blur(picture))
+    return float(np.sqrt(((a - b) ** 2).sum(axis=-1))[~mask].mean())
 
 
 def chafa_ans(frame_png, ans):
@@ -104,3 +124,25 @@ def ans_error(frame_png, ans, folder):
     png = os.path.join(folder, os.path.basename(ans) + ".png")
     render(ans, png)
     return error(frame_png, png)
+
+
+def against_relief(capture, folder, frame, ice=False):
+    """Frame `frame`'s .ans from the capture tool (in iCE colours with
+    `ice`) and chafa's picture of its relief, each against the relief over
+    the cells of the .ans that hold no written character. Returns the
+    files' paths (relief, ans, ours, chafa: PNG but the .ans) and the two
+    errors (ours_error, chafa_error)."""
+    name = os.path.join(folder, "%d%s" % (frame, "-ice" if ice else ""))
+    paths = {"relief": name + "-relief.png", "ans": name + ".ans", "ours": name + ".ans.png",
+             "chafa": name + "-chafa.png"}
+    for args in (["--relief-only", paths["relief"]], [*(["--ice"] if ice else []), paths["ans"]]):
+        subprocess.run([capture, "--first", str(frame), "--frames", "1", *args], check=True, capture_output=True,
+                       timeout=120)
+    with open(paths["ans"], "rb") as f:
+        data = f.read()
+    written = Screen(ice).feed(data[:data.rindex(b"\x1a")]).written()
+    render(paths["ans"], paths["ours"], ice)
+    chafa_ans(paths["relief"], name + "-chafa.ans")
+    render(name + "-chafa.ans", paths["chafa"])
+    return {**paths, "written": written, "ours_error": cells_error(paths["relief"], paths["ours"], written),
+            "chafa_error": cells_error(paths["relief"], paths["chafa"], written)}

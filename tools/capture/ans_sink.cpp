@@ -18,8 +18,8 @@
 //       98     2  rows             25
 //      100     4  (not used)       0
 //      104     1  comments         0
-//      105     1  flags            bit 0 iCE colours (never: backgrounds are the 8 normal
-//                                  colours, as on the door), bits 1-2 01: an 8-pixel font
+//      105     1  flags            bit 0 iCE colours (--ice: the blink bit gives the 16
+//                                  backgrounds), bits 1-2 01: an 8-pixel font
 //      106    22  font             "IBM VGA", zeros after
 #include <cerrno>
 #include <cstdlib>
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "driver/intro.h"
+#include "terminal/relief.h"
 #include "terminal/text_picture.h"
 #include "text/board_fields.h"
 #include "platform/shared/plain_text.h"
@@ -86,7 +87,7 @@ std::string sauce_date() {
 
 class AnsSink final : public OneFileSink {
 public:
-    explicit AnsSink(std::string path) : path_(std::move(path)) {}
+    AnsSink(std::string path, AnsOptions options) : path_(std::move(path)), options_(options) {}
 
     bool begin(const std::uint8_t* colours, std::uint32_t) override {
         for (int i = 0; i < 256; ++i) {
@@ -100,10 +101,13 @@ public:
         return file_.open(path_, error_);
     }
 
-    bool frame(const std::uint8_t* screen) override {
-        // Called while the frame loop presents the frame: its page is current.
-        const intro::TextPage page = intro::text_page(intro::frame_state().page);
-        terminal::make_text_cells(screen, rgb_, page, layout_, terminal::Colours::ansi_16, next_.data());
+    // Called while the frame loop presents the frame: its relief and its page
+    // are current.
+    bool frame(const std::uint8_t*) override {
+        const intro::TextPage page =
+            options_.page ? intro::text_page(intro::frame_state().page) : intro::TextPage{nullptr, 0};
+        terminal::make_text_cells(terminal::relief_screen(), rgb_, page, layout_, terminal::Colours::ansi_16,
+                                  next_.data(), {terminal::Palette16::vga, options_.ice});
         terminal::print_changes(layout_, terminal::Colours::ansi_16, terminal::Charset::cp437, next_.data(),
                                        shown_.data(), out_);
         return write_out();
@@ -125,7 +129,7 @@ public:
         put_little(out_, kRows, 2);
         put_little(out_, 0, 4);
         out_ += '\x00';  // no comments
-        out_ += '\x02';  // 8-pixel font, no iCE colours
+        out_ += static_cast<char>(0x02 | (options_.ice ? 0x01 : 0x00));  // an 8-pixel font; iCE colours
         static constexpr char kFont[22] = "IBM VGA";
         out_.append(kFont, sizeof kFont);
         return write_out() && file_.close(error_);
@@ -143,6 +147,7 @@ private:
     }
 
     std::string path_;
+    AnsOptions options_;
     std::uint32_t rgb_[256] = {};
     terminal::Layout layout_;
     std::vector<terminal::Cell> next_, shown_;
@@ -152,6 +157,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Sink> make_ans_sink(const std::string& path) { return std::make_unique<AnsSink>(path); }
+std::unique_ptr<Sink> make_ans_sink(const std::string& path, AnsOptions options) {
+    return std::make_unique<AnsSink>(path, options);
+}
 
 }  // namespace capture

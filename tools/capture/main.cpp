@@ -15,6 +15,7 @@
 #include "platform/shared/plain_text.h"
 #include "platform/shared/options.h"
 #include "platform/shared/signals.h"
+#include "terminal/relief.h"
 #include "tools/capture/sink.h"
 
 namespace {
@@ -59,6 +60,13 @@ constexpr const char* kUsage =
     "  --every-frame  a GIF of every frame, delays alternating 1 and 2\n"
     "                 hundredths (GIF's nearest to 70 frames a second; many\n"
     "                 browsers play such a GIF slower)\n"
+    "  --relief-only  the screens without their page: the relief alone, as the\n"
+    "                 frame loop renders it before the page's text (an .ans\n"
+    "                 without its lines)\n"
+    "  --ice          an .ans in iCE colours: 16 backgrounds, the blink bit as a\n"
+    "                 bright one, as ANSI artists draw them, with SAUCE's iCE\n"
+    "                 flag set (for viewers that take them: ansilove -i, a CTerm\n"
+    "                 terminal after CSI ? 33 h)\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -125,7 +133,8 @@ struct Capture {
     std::uint32_t first;
     std::uint32_t last;
     capture::Sink* sink;
-    bool progress;  // standard error is a terminal: show how far it is
+    bool progress;     // standard error is a terminal: show how far it is
+    bool relief_only;  // the relief alone, not the screen
     bool started = false;
     bool failed = false;
 };
@@ -144,7 +153,7 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
             c.started = true;
             if (!c.sink->begin(headless::colour_table(), c.last - c.first + 1)) c.failed = true;
         }
-        if (!c.failed && !c.sink->frame(screen)) c.failed = true;
+        if (!c.failed && !c.sink->frame(c.relief_only ? terminal::relief_screen() : screen)) c.failed = true;
         if (c.progress) show_progress(frame - c.first + 1, c.last - c.first + 1);
     }
     if (frame >= c.last || c.failed) headless::press_key();
@@ -161,6 +170,8 @@ int main(int argc, char** argv) {
     unsigned long first = 1;
     unsigned long scale = 0;
     bool every_frame = false;
+    bool relief_only = false;
+    bool ice = false;
     bool board = false;
     // The options that take a number: each may be given once.
     struct Count {
@@ -205,6 +216,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--every-frame") {
             if (every_frame) usage_error("--every-frame may be given only once");
             every_frame = true;
+        } else if (arg == "--relief-only") {
+            if (relief_only) usage_error("--relief-only may be given only once");
+            relief_only = true;
+        } else if (arg == "--ice") {
+            if (ice) usage_error("--ice may be given only once");
+            ice = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option '" + arg + "'");
         } else if (!output.empty()) {
@@ -220,6 +237,7 @@ int main(int argc, char** argv) {
     const bool mp4 = ends_with(output, ".mp4"), gif = ends_with(output, ".gif");
     if (scale != 0 && !mp4) usage_error("--scale applies to .mp4 only");
     if (every_frame && !gif) usage_error("--every-frame applies to .gif only");
+    if (ice && !ends_with(output, ".ans")) usage_error("--ice applies to .ans only");
     if (output == "-" && isatty(STDOUT_FILENO) == 1) {
         usage_error("standard output is a terminal: pipe it into a program, or give a .y4m name");
     }
@@ -228,7 +246,7 @@ int main(int argc, char** argv) {
     if (ends_with(output, ".raw")) {
         sink = capture::make_raw_sink(output);
     } else if (ends_with(output, ".ans")) {
-        sink = capture::make_ans_sink(output);
+        sink = capture::make_ans_sink(output, {.page = !relief_only, .ice = ice});
     } else if (ends_with(output, ".png")) {
         sink = capture::make_png_sink(output);
     } else if (gif) {
@@ -246,7 +264,7 @@ int main(int argc, char** argv) {
 
     first = (first - 1) % intro::kScreenPeriod + 1;
     Capture capture{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + frames - 1),
-                    sink.get(), isatty(STDERR_FILENO) == 1};
+                    sink.get(), isatty(STDERR_FILENO) == 1, relief_only};
     headless::Script script;
     script.on_frame = on_frame;
     script.user = &capture;

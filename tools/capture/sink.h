@@ -68,7 +68,11 @@ std::unique_ptr<Sink> make_gif_sink(const std::string& path, bool every_frame);
 
 // ANSI art for an 80 x 25 code page 437 screen with a SAUCE record: each
 // frame drawn over the one before.
-std::unique_ptr<Sink> make_ans_sink(const std::string& path);
+struct AnsOptions {
+    bool page = true;   // the page's lines as text; false: the relief alone
+    bool ice = false;   // iCE colours: 16 backgrounds, the blink bit as bright
+};
+std::unique_ptr<Sink> make_ans_sink(const std::string& path, AnsOptions options);
 
 enum class Video {
     kMaster,  // .mkv: FFV1, lossless RGB, 320 x 200

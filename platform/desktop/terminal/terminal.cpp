@@ -41,6 +41,7 @@
 #include "terminal/detect.h"
 #include "terminal/keys.h"
 #include "terminal/modes.h"
+#include "terminal/relief.h"
 #include "terminal/session.h"
 #include "terminal/sixel.h"
 #include "platform/desktop/terminal/tty.h"
@@ -262,7 +263,7 @@ void show(const std::uint8_t* screen, const std::uint32_t* colours) {
     }
     if (!g_active) return;
     if (signals::take_resized() || !g_session.laid_out()) lay_out();
-    g_session.show(screen, colours);
+    g_session.show(terminal::screen_for(*g_session.drawing().mode, screen), colours);
 }
 
 bool key_waiting() {

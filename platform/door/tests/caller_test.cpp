@@ -28,10 +28,11 @@ terminal::Drawing picture(const terminal::Answers& a, const Caller& c = of_size(
 }
 
 // The answers of the callers' terminals, as each answers the door's questions.
-terminal::Answers cterm(bool pixel_operations) {
+terminal::Answers cterm(bool pixel_operations, bool bright_backgrounds = false) {
     terminal::Answers a;
     a.attributes = a.cterm = a.cterm_attributes = true;
     a.pixel_operations = pixel_operations;
+    a.bright_backgrounds = bright_backgrounds;
     a.positions = 1;
     return a;
 }
@@ -149,8 +150,11 @@ TEST(Describe, ColoursAndCharsetByWhatTheTerminalIsAndWhatTheBoardSays) {
         bool board_converts;
         terminal::Colours colours;
         terminal::Charset charset;
+        bool ice = false;
     } cases[] = {
         {"CTerm, text", cterm(false), {}, false, terminal::Colours::true_colour, terminal::Charset::cp437},
+        {"CTerm with bright backgrounds, text", cterm(false, true), {}, false, terminal::Colours::ansi_16,
+         terminal::Charset::cp437, true},
         {"no answer at all", terminal::Answers{}, {}, false, terminal::Colours::ansi_16, terminal::Charset::cp437},
         {"an ANSI-BBS terminal", bbs_terminal, {}, false, terminal::Colours::ansi_16, terminal::Charset::cp437},
         {"a VT102", vt(6, false), {}, false, terminal::Colours::ansi_16, terminal::Charset::cp437},
@@ -175,7 +179,13 @@ TEST(Describe, ColoursAndCharsetByWhatTheTerminalIsAndWhatTheBoardSays) {
         EXPECT_EQ(t.mode, &terminal::kTextMode);
         EXPECT_EQ(t.area.colours, c.colours);
         EXPECT_EQ(t.area.charset, c.charset);
+        EXPECT_EQ(t.area.ice, c.ice);
+        EXPECT_EQ(takeover_for(t, 0).ice, c.ice);
     }
+    // With pixel operations a CTerm draws sixel, in no iCE colours.
+    const terminal::Drawing sixel = terminal::choose_drawing(describe(cterm(true, true), of_size(80, 25)));
+    EXPECT_EQ(sixel.mode, &terminal::kSixelMode);
+    EXPECT_FALSE(takeover_for(sixel, 0).ice);
 }
 
 TEST(Describe, TheSizeIsThePtysNawsTheTerminalsOwnTheDropFilesElse80By25) {

@@ -806,8 +806,28 @@ class CTermCaller(unittest.TestCase):
         self.assertIn(b"\x1b\\", leave, "an image cut short is ended")
         self.assertFalse(term.sixel_scrolling_set, "the caller's sixel scrolling not put back")
 
-    def test_text_in_24_bit_colour_without_pixel_operations(self):
+    def test_text_in_ice_colours_without_pixel_operations(self):
+        # A CTerm with bright backgrounds: ANSI art's 16 colours, the blink
+        # bit a bright background while CSI ? 33 h holds, put back at the end.
         term = cterm.CTerm(pixel_operations=False)
+        door = SynchronetStdioDoor(self.folder)
+        self.addCleanup(door.close)
+        self.assertTrue(converse(door, term, lambda: frames_in(door.output) >= 2 and shows_the_board(
+            caller.Screen(80, 25).feed(last_frame(door.output)).rows_text())), "the page never showed")
+        self.assertTrue(term.ice, "iCE colours not set while drawing")
+        self.assertEqual(term.scrolls, 0, "the page scrolled")
+        self.assertEqual(term.images, 0)
+        sgr = re.findall(rb"\x1b\[([0-9;]*)m", door.output)
+        numbers = {int(v) for params in sgr for v in (params.split(b";") if params else [b"0"])}
+        self.assertLessEqual(numbers, {0, 1, 5, *range(30, 38), *range(40, 48)}, "ANSI.SYS's colours only")
+        self.assertIn(5, numbers, "no bright background on a grey relief")
+        door.type(b"x")
+        self.assertEqual(converse_to_the_end(door, term), 0)
+        self.assertFalse(term.ice, "iCE colours left set")
+        self.assertEqual(term.blinks, 0, "the blink bit sent while it blinks")
+
+    def test_text_in_24_bit_colour_without_pixel_operations_or_bright_backgrounds(self):
+        term = cterm.CTerm(pixel_operations=False, bright_backgrounds=False)
         door = SynchronetStdioDoor(self.folder)
         self.addCleanup(door.close)
         self.assertTrue(converse(door, term, lambda: frames_in(door.output) >= 2 and shows_the_board(

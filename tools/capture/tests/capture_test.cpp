@@ -205,6 +205,8 @@ TEST_F(Capture, BadArgumentsGiveOneLineAndNoFile) {
         {"--frames 1 --scale 2 " + out, "--scale applies to .mp4 only"},
         {"--frames 1 --scale 5 " + path("x.mp4"), "--scale must be a whole number from 1 to 4"},
         {"--frames 1 --every-frame " + path("x.mp4"), "--every-frame applies to .gif only"},
+        {"--frames 1 --ice " + path("x.png"), "--ice applies to .ans only"},
+        {"--frames 1 --ice --ice " + path("x.ans"), "--ice may be given only once"},
         {"--frames 1 --frames 2 " + out, "--frames may be given only once"},
         {"--frames=1 --first 2 --first=3 " + out, "--first may be given only once"},
         {"--loops 1 --frames 1 --loops=2 " + out, "--loops may be given only once"},
@@ -289,7 +291,7 @@ TEST_F(Capture, AFullDiskIsOneLineWithTheSystemsReason) {
 TEST_F(Capture, HelpAndVersion) {
     const Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"--frames N", "--loops N", "--first K", "--scale S", "--every-frame", ".raw", ".png",
+    for (const char* word : {"--frames N", "--loops N", "--first K", "--scale S", "--every-frame", "--relief-only", "--ice", ".raw", ".png",
                              "0001", ".gif", ".mkv", ".mp4", ".y4m", "OUTPUT -"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
