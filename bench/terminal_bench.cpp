@@ -19,6 +19,7 @@
 #include "terminal/kitty.h"
 #include "terminal/printer.h"
 #include "terminal/picture.h"
+#include "terminal/relief.h"
 #include "terminal/sixel.h"
 #include "terminal/text_picture.h"
 #include "platform/shared/memory_pc.h"
@@ -30,6 +31,7 @@ using namespace terminal;
 
 struct Frame {
     std::vector<std::uint8_t> screen;
+    std::vector<std::uint8_t> relief;  // the screen without its page, which the text rendition draws
     int page;
 };
 
@@ -45,7 +47,9 @@ const Frames& intro_frames() {
         for (int i = 0; i < 128; ++i) {
             intro::intro_frame();
             const std::uint8_t* d = memory_pc::display();
-            out.frames.push_back({std::vector<std::uint8_t>(d, d + intro::kPixels), intro::frame_state().page});
+            const std::uint8_t* r = relief_screen();
+            out.frames.push_back({std::vector<std::uint8_t>(d, d + intro::kPixels),
+                                  std::vector<std::uint8_t>(r, r + intro::kPixels), intro::frame_state().page});
         }
         const std::uint32_t* c = memory_pc::colours();
         out.colours.assign(c, c + 256);
@@ -70,7 +74,7 @@ Encoder text_encoder(int cols, int rows, Colours depth) {
     const auto cells = static_cast<std::size_t>(s->layout.width * s->layout.height);
     s->next.resize(cells);
     return {[s, depth](const Frame& f, const std::uint32_t* colours, std::string& out) {
-                make_text_cells(f.screen.data(), colours, intro::text_page(f.page), s->layout, depth, s->next.data());
+                make_text_cells(f.relief.data(), colours, intro::text_page(f.page), s->layout, depth, s->next.data());
                 print_changes(s->layout, depth, Charset::utf8, s->next.data(), s->shown.data(), out);
             },
             [s, cells] { s->shown.assign(cells, Cell{0, kNotShown, kNotShown}); }};

@@ -535,11 +535,12 @@ Cell character_cell(std::uint8_t code, std::uint32_t behind, Colours depth) {
 
 // The background of a word in the 16 colours, of those under which bright
 // white reads: for a relief of little colour (a chroma under kGreyChroma)
-// the grey nearest to its lightness (black, or dark grey with iCE colours);
-// else the colour nearest to its hue, and to its lightness among colours of
-// much the same hue, or black where none is within kHueReach. The relief's
-// hue, not its nearest colour in CIELAB: a greyish blue is under blue, not
-// under magenta, and a grey under black, not brown.
+// the grey nearest to the lightness of the relief at half its brightness
+// (the shadow that 24-bit colour draws: black, or dark grey with iCE
+// colours); else the colour nearest to its hue, and to that lightness among
+// colours of much the same hue, or black where none is within kHueReach.
+// The relief's hue, not its nearest colour in CIELAB: a greyish blue is
+// under blue, not under magenta, and a grey under black, not brown.
 constexpr double kGreyChroma = 15;  // CIELAB units
 constexpr double kHueReach = 60;    // degrees
 std::uint32_t word_background(const Sum& relief, const Tables& t) {
@@ -548,13 +549,15 @@ std::uint32_t word_background(const Sum& relief, const Tables& t) {
     const Lab& lab = lab_of(rgb);
     const double chroma = std::hypot(lab.a, lab.b) / 4;
     const double hue = std::atan2(lab.b, lab.a) * 180 / M_PI;
+    const int dim[3] = {rgb[0] / 2, rgb[1] / 2, rgb[2] / 2};
+    const int lightness = lab_of(dim).l;
     int best = 0;
     double best_score = 0;
     for (int c = 0; c < t.backgrounds; ++c) {
         if (!t.readable[c]) continue;
-        const bool grey = t.lab[c].a == 0 && t.lab[c].b == 0;
+        const bool grey = std::abs(t.lab[c].a) <= 4 && std::abs(t.lab[c].b) <= 4;  // within 1 of no colour
         if (grey != (chroma < kGreyChroma)) continue;
-        const double dl = (lab.l - t.lab[c].l) / 4.0;
+        const double dl = (lightness - t.lab[c].l) / 4.0;
         double score = dl * dl;
         if (!grey) {
             double turn = std::fabs(hue - t.hue[c]);

@@ -23,13 +23,15 @@
 //     the picture's text readable on a bright relief; in the 16 colours each
 //     word stands on one background under which bright white reads (a
 //     contrast of 4.5:1 at least: of the VGA's colours black, blue, red,
-//     magenta and brown, with iCE colours dark grey and light blue too), the
-//     nearest to the relief under the word.
+//     magenta and brown, with iCE colours dark grey and light blue too),
+//     chosen by the relief under the word: a grey for a grey relief, else
+//     the colour of its hue, at the lightness of its shadow.
 //   - In the 16 colours a cell is chosen from its four quarters (the mean of
-//     each): the upper, lower, left or right half block with each half's
-//     nearest colours, or an even cell (a space, a full block, a light,
-//     medium or dark shade), whichever is nearest in CIELAB against the
-//     palette the terminal shows (Palette16). An even colour that lies
+//     each): an even cell (a space, a full block, a light, medium or dark
+//     shade) or a half block of the pair of halves whose quarters are nearer
+//     alike (upper and lower, or left and right) with each half's nearest
+//     colours, whichever is nearest in CIELAB against the palette the
+//     terminal shows (Palette16). An even colour that lies
 //     between two even cells is a mix of both from cell to cell: each cell
 //     is the one or the other by a threshold of its own (the R2 sequence
 //     over its column and row), in the share that gives an area the colour.

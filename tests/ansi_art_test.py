@@ -175,7 +175,7 @@ class AnsFiles(unittest.TestCase):
         for first, frames, ice in ((1, 1, False), (65, 1, False), (1, 811, False), (1, 1, True), (1, 811, True)):
             with self.subTest(first=first, frames=frames, ice=ice):
                 data = self.capture("--first", first, "--frames", frames, *(["--ice"] if ice else []))
-                screen = Screen(ice).feed(data[:data.rindex(b"\x1a")])
+                screen = Screen(ice).feed(data[:-129])
                 if ice:
                     self.assertTrue(any(bg > 7 for row in screen.colours for _, bg in row), "no bright background")
                 self.assertEqual(screen.scrolls, 0, "the page scrolled on a terminal that wraps at once")

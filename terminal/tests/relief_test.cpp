@@ -49,7 +49,7 @@ TEST(Relief, IsTheScreenWithoutItsPageOnEveryFrameOfBothPages) {
     script.user = &seen;
     headless::run(script);
     EXPECT_EQ(seen.frames, 130);
-    EXPECT_GT(seen.text_pixels, 130 * 1000) << "the page's pixels, where the relief is rendered anew";
+    EXPECT_GT(seen.text_pixels, 130 * 1000) << "the page's pixels, where the relief is not the screen";
     EXPECT_EQ(seen.wrong, 0) << "first in frame " << seen.first_wrong_frame;
 }
 

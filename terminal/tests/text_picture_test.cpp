@@ -153,7 +153,9 @@ TEST(TextPicture, EachWordStandsOnOneReadableBackgroundChosenByTheRelief) {
         {0x0000AA, false, 4, "a blue relief: blue"},
         {0x00AAAA, false, -1, "cyan reads badly under bright white (2.9:1)"},
         {0x6E6E6E, true, 8, "with iCE colours a grey relief: dark grey"},
-        {0x5555FF, true, 12, "with iCE colours a light blue relief: light blue"},
+        {0xAAAAFF, true, 12, "with iCE colours a light blue relief: light blue"},
+        {0x5555FF, true, 4, "with iCE colours a mid blue relief: its shadow, blue"},
+        {0x303030, true, 0, "with iCE colours a dark grey relief: black"},
     };
     for (const Case& k : cases) {
         // Every other relief column a different grey, so that the word's

@@ -140,7 +140,7 @@ def against_relief(capture, folder, frame, ice=False):
                        timeout=120)
     with open(paths["ans"], "rb") as f:
         data = f.read()
-    written = Screen(ice).feed(data[:data.rindex(b"\x1a")]).written()
+    written = Screen(ice).feed(data[:-129]).written()
     render(paths["ans"], paths["ours"], ice)
     chafa_ans(paths["relief"], name + "-chafa.ans")
     render(name + "-chafa.ans", paths["chafa"])
