@@ -369,8 +369,10 @@ Tables build_tables(Palette16 palette, bool ice) {
             }
         };
         for (long up = start, down = start - 1; up < static_cast<long>(evens) || down >= 0;) {
-            const int lu = up < static_cast<long>(evens) ? t.evens[by_l[up]].lab.l - target.l : 1 << 20;
-            const int ld = down >= 0 ? target.l - t.evens[by_l[down]].lab.l : 1 << 20;
+            // The lightness left to go either way; past either end, further than any colour.
+            constexpr long kPast = 1 << 20;
+            const long lu = up < static_cast<long>(evens) ? t.evens[by_l[up]].lab.l - target.l : kPast;
+            const long ld = down >= 0 ? target.l - t.evens[by_l[down]].lab.l : kPast;
             if (best >= 0 && lu * lu > best_d && ld * ld > best_d) break;
             if (lu <= ld) consider(by_l[up++]);
             else consider(by_l[down--]);
