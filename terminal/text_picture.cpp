@@ -435,8 +435,9 @@ constexpr int kHalfQuarters[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
 constexpr std::uint8_t kHalfBlocks[4] = {kUpperHalf, kLowerHalf, kLeftHalf, kRightHalf};
 
 // The cell of the 16 colours nearest to four quarters (sRGB, 0..255) in
-// CIELAB, the sum of the quarters' squared differences: the best half block
-// (each half's nearest colour), or an even cell. A cell whose colour lies
+// CIELAB, the sum of the quarters' squared differences: an even cell, or a
+// half block (each half's nearest colour) of the pair of halves below. A
+// cell whose colour lies
 // between two even cells is one or the other by the dither's threshold, in
 // the share that makes an area of such cells that colour.
 Cell choose(const int quarters[4][3], const Tables& t, int col, int row) {
@@ -449,8 +450,8 @@ Cell choose(const int quarters[4][3], const Tables& t, int col, int row) {
     for (int k = 0; k < 3; ++k) mean[k] = (mean[k] + 2) / 4;
 
     // The even cells: the nearest one, mixed with its partner in the share
-    // of the mean colour's projection.
-    // (share_of, with the way to the partner taken from the tables.)
+    // of the mean colour's projection (share_of, with the way to the
+    // partner taken from the tables).
     const std::size_t i = static_cast<std::size_t>(level_index(mean[0], mean[1], mean[2]));
     const Even& a = t.evens[t.nearest_even[i]];
     const Even& b = t.evens[t.partner[i]];
