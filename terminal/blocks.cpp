@@ -13,27 +13,21 @@
 namespace terminal {
 namespace {
 
-Layout g_layout;
-Colours g_colours = Colours::palette_256;
-Charset g_charset = Charset::utf8;
+CellScreen g_cells;
 std::vector<std::uint32_t> g_pixels;
-std::vector<Cell> g_next;
-std::vector<Cell> g_shown;
 
 // Always fits; every cell is sent again at the next frame.
 bool lay_out(const Area& area) {
-    g_layout = fit_picture(area.cols, area.rows);
-    g_colours = area.colours;
-    g_charset = area.charset;
-    g_pixels.resize(static_cast<std::size_t>(g_layout.width * g_layout.height) * 2);
-    start_cells(g_layout, g_next, g_shown);
+    g_cells.start(fit_picture(area.cols, area.rows), area.colours, area.charset);
+    g_pixels.resize(static_cast<std::size_t>(g_cells.layout.width * g_cells.layout.height) * 2);
     return true;
 }
 
 void encode(const std::uint8_t* screen, const std::uint32_t* colours, std::string& out) {
-    reduce_picture(screen, colours, g_layout.width, 2 * g_layout.height, g_pixels.data());
-    make_block_cells(g_pixels.data(), g_layout, g_colours, g_next.data(), {palette_of(g_charset), false});
-    print_changes(g_layout, g_colours, g_charset, g_next.data(), g_shown.data(), out);
+    const Layout& l = g_cells.layout;
+    reduce_picture(screen, colours, l.width, 2 * l.height, g_pixels.data());
+    make_block_cells(g_pixels.data(), l, g_cells.colours, g_cells.next.data(), {palette_of(g_cells.charset), false});
+    g_cells.print(out);
 }
 
 void clear(std::string&) {}

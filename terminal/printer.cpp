@@ -103,15 +103,13 @@ int code_bytes(std::uint8_t code, Charset charset) {
     pen_bg = bg;
 }
 
-// The unchanged cells from the cursor up to column `col` of its row, in the
-// forms that colours (fg, bg) draw them in (one of their look-alike forms in
-// the 16 colours), into `forms`: their bytes written again, or -1 where one
-// of them cannot be drawn in those colours or moving over them (CSI C,
-// CSI n C) takes no more bytes.
-int gap_bytes(const Layout& layout, Colours depth, Charset charset, const Cell* shown, const Cursor& cursor, int row,
-              int col, std::uint32_t fg, std::uint32_t bg, Cell forms[3]) {
-    const int from = cursor.col(), gap = col - from;
-    if (cursor.row() != row || gap <= 0 || gap > 3) return -1;
+// The `gap` (1 to 3) unchanged cells of screen row `row` from column `from`,
+// in the forms that colours (fg, bg) draw them in (one of their look-alike
+// forms in the 16 colours), into `forms`: their bytes written again, or -1
+// where one of them cannot be drawn in those colours or moving over them
+// (CSI C, CSI n C) takes no more bytes.
+int gap_bytes(const Layout& layout, Colours depth, Charset charset, const Cell* shown, int row, int from, int gap,
+              std::uint32_t fg, std::uint32_t bg, Cell forms[3]) {
     const int moving = gap == 1 ? 3 : 4;
     int bytes = 0;
     for (int k = 0; k < gap; ++k) {
@@ -180,7 +178,7 @@ void print_changes(const Layout& layout, Colours depth, Charset charset, const C
     Cursor cursor;
     bool pen_known = false;
     std::uint32_t pen_fg = 0, pen_bg = 0;
-    Cell gap[3];  // the unchanged cells before a changed one, written again
+    Cell forms[3];  // the unchanged cells before a changed one, written again
     for (int r = 0; r < layout.height; ++r) {
         for (int i = 0; i < layout.width; ++i) {
             const std::size_t at = static_cast<std::size_t>(r * layout.width + i);
@@ -194,21 +192,20 @@ void print_changes(const Layout& layout, Colours depth, Charset charset, const C
             // The cursor moved to the cell, or over the few unchanged cells
             // before it by writing them again: in the pen's colours, or else
             // in the cell's own once the pen is set to them.
+            const int from = cursor.col(), gap = cursor.row() == row ? col - from : 0;
             int gap_length = -1;
             bool set_first = false;
-            if (pen_known && cursor.row() == row && col > cursor.col() && col - cursor.col() <= 3) {
-                gap_length = gap_bytes(layout, depth, charset, shown, cursor, row, col, pen_fg, pen_bg, gap);
+            if (pen_known && gap >= 1 && gap <= 3) {
+                gap_length = gap_bytes(layout, depth, charset, shown, row, from, gap, pen_fg, pen_bg, forms);
                 if (gap_length < 0 && (c.fg != pen_fg || c.bg != pen_bg)) {
-                    gap_length = gap_bytes(layout, depth, charset, shown, cursor, row, col, c.fg, c.bg, gap);
+                    gap_length = gap_bytes(layout, depth, charset, shown, row, from, gap, c.fg, c.bg, forms);
                     set_first = gap_length >= 0;
                 }
             }
             if (set_first) append_pen(out, depth, pen_known, pen_fg, pen_bg, c.fg, c.bg);
             if (gap_length >= 0) {
-                for (int k = 0; cursor.col() < col; ++k) {
-                    append_code(out, gap[k].code, charset);
-                    cursor.wrote(row, cursor.col(), false);
-                }
+                for (int k = 0; k < gap; ++k) append_code(out, forms[k].code, charset);
+                cursor.wrote(row, col - 1, false);
             } else {
                 cursor.move_to(row, col, out);
             }

@@ -115,4 +115,24 @@ void print_changes(const Layout& layout, Colours depth, Charset charset, const C
 // rule after the screen was cleared.
 void start_cells(const Layout& layout, std::vector<Cell>& next, std::vector<Cell>& shown);
 
+// A picture of cells on a terminal: where it stands, the colours and the
+// character set it is sent in, the cells chosen for the next frame and those
+// the terminal shows. What every picture that prints cells keeps.
+struct CellScreen {
+    Layout layout;
+    Colours colours = Colours::palette_256;
+    Charset charset = Charset::utf8;
+    std::vector<Cell> next, shown;
+
+    // Lays the cells out anew, none of them shown (start_cells).
+    void start(const Layout& at, Colours depth, Charset set) {
+        layout = at;
+        colours = depth;
+        charset = set;
+        start_cells(layout, next, shown);
+    }
+    // Appends what brings the terminal from `shown` to `next` (print_changes).
+    void print(std::string& out) { print_changes(layout, colours, charset, next.data(), shown.data(), out); }
+};
+
 }  // namespace terminal

@@ -5,9 +5,8 @@
 // show the relief in every other cell, the cells the frame's large glyphs
 // cover included. The screen holds no relief under those glyphs, so the
 // frame loop keeps a copy of each frame's relief from before its page is
-// drawn (intro::keep_relief) in a buffer of its own: the same bytes as the
-// screen wherever the page left the relief. (The first call renders the
-// frame just presented again, from its lights.)
+// drawn (intro::keep_relief) in a buffer of its own, from the program's
+// start: the same bytes as the screen wherever the page left the relief.
 #pragma once
 
 #include <cstdint>

@@ -699,7 +699,7 @@ void make_text_cells(const std::uint8_t* relief, const std::uint32_t* colours, c
     static std::vector<Cell> last_cells;
     static const Tables* last_tables = nullptr;
     if (t != nullptr && (t != last_tables || last_cells.size() != static_cast<std::size_t>(w * h) ||
-                         last_quarters.empty() || last_width != w)) {
+                         last_width != w)) {
         last_quarters.assign(static_cast<std::size_t>(4 * w * h), kNotShown);
         last_cells.assign(static_cast<std::size_t>(w * h), Cell{});
         last_tables = t;

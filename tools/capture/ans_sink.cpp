@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "driver/intro.h"
-#include "terminal/relief.h"
 #include "terminal/text_picture.h"
 #include "text/board_fields.h"
 #include "platform/shared/plain_text.h"
@@ -95,23 +94,23 @@ public:
                       static_cast<std::uint32_t>(scale_level(colours[3 * i + 1])) << 8 |
                       scale_level(colours[3 * i + 2]);
         }
-        layout_ = terminal::fit_picture(kColumns, kRows);
-        terminal::start_cells(layout_, next_, shown_);
+        cells_.start(terminal::fit_picture(kColumns, kRows), terminal::Colours::ansi_16, terminal::Charset::cp437);
         out_ = "\x1b[0m\x1b[2J";
         return file_.open(path_, error_);
     }
 
-    // Called while the frame loop presents the frame: its relief and its page
-    // are current.
-    bool frame(const std::uint8_t*) override {
+    // `screen` is the relief alone (wants_relief); the page is the one
+    // the frame loop presents.
+    bool frame(const std::uint8_t* screen) override {
         const intro::TextPage page =
             options_.page ? intro::text_page(intro::frame_state().page) : intro::TextPage{nullptr, 0};
-        terminal::make_text_cells(terminal::relief_screen(), rgb_, page, layout_, terminal::Colours::ansi_16,
-                                  next_.data(), {terminal::Palette16::vga, options_.ice});
-        terminal::print_changes(layout_, terminal::Colours::ansi_16, terminal::Charset::cp437, next_.data(),
-                                       shown_.data(), out_);
+        terminal::make_text_cells(screen, rgb_, page, cells_.layout, cells_.colours, cells_.next.data(),
+                                  {terminal::Palette16::vga, options_.ice});
+        cells_.print(out_);
         return write_out();
     }
+
+    bool wants_relief() const override { return true; }
 
     bool finish() override {
         out_ += "\x1b[0m";
@@ -149,8 +148,7 @@ private:
     std::string path_;
     AnsOptions options_;
     std::uint32_t rgb_[256] = {};
-    terminal::Layout layout_;
-    std::vector<terminal::Cell> next_, shown_;
+    terminal::CellScreen cells_;
     std::string out_;
     std::size_t size_ = 0;  // bytes written before the SAUCE record
 };

@@ -153,7 +153,8 @@ void on_frame(std::uint32_t frame, const std::uint8_t* screen, void* user) {
             c.started = true;
             if (!c.sink->begin(headless::colour_table(), c.last - c.first + 1)) c.failed = true;
         }
-        if (!c.failed && !c.sink->frame(c.relief_only ? terminal::relief_screen() : screen)) c.failed = true;
+        const bool relief = c.relief_only || c.sink->wants_relief();
+        if (!c.failed && !c.sink->frame(relief ? terminal::relief_screen() : screen)) c.failed = true;
         if (c.progress) show_progress(frame - c.first + 1, c.last - c.first + 1);
     }
     if (frame >= c.last || c.failed) headless::press_key();
@@ -183,6 +184,11 @@ int main(int argc, char** argv) {
                   {"--first", &first, kMaxCount, false},
                   {"--loops", &loops, kMaxCount / intro::kScreenPeriod, false},
                   {"--scale", &scale, kMaxScale, false}};
+    // The options that take none: each may be given once.
+    const struct Flag {
+        const char* option;
+        bool* value;
+    } flags[] = {{"--every-frame", &every_frame}, {"--relief-only", &relief_only}, {"--ice", &ice}};
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -203,6 +209,10 @@ int main(int argc, char** argv) {
                 break;
             }
         }
+        const Flag* flag = nullptr;
+        for (const Flag& f : flags) {
+            if (arg == f.option) flag = &f;
+        }
         if (count != nullptr) {
             if (count->seen) usage_error(std::string(count->option) + " may be given only once");
             count->seen = true;
@@ -213,15 +223,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bbs-intro-capture: %s\n", plain_text::of(error).c_str());
                 return 2;
             }
-        } else if (arg == "--every-frame") {
-            if (every_frame) usage_error("--every-frame may be given only once");
-            every_frame = true;
-        } else if (arg == "--relief-only") {
-            if (relief_only) usage_error("--relief-only may be given only once");
-            relief_only = true;
-        } else if (arg == "--ice") {
-            if (ice) usage_error("--ice may be given only once");
-            ice = true;
+        } else if (flag != nullptr) {
+            if (*flag->value) usage_error(std::string(flag->option) + " may be given only once");
+            *flag->value = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option '" + arg + "'");
         } else if (!output.empty()) {

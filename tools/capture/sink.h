@@ -26,6 +26,10 @@ public:
     // `colours`: 256 entries of red, green, blue as 6-bit levels.
     virtual bool begin(const std::uint8_t* colours, std::uint32_t frame_count) = 0;
     virtual bool frame(const std::uint8_t* screen) = 0;
+    // Whether frame() takes the relief alone (terminal/relief.h: the screen
+    // without its page) in place of the screen: a picture that writes the
+    // page itself.
+    virtual bool wants_relief() const { return false; }
     // After the last frame: the rest of the output, every file closed.
     virtual bool finish() = 0;
     // After finish(): the files renamed into place, nothing more written.
