@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,5 +89,10 @@ std::string to_utf8(const std::uint8_t* codes, int length);
 // A commented board file holding the program's own board: where to start
 // (board_template.cpp).
 std::string template_text();
+// The same file with `entries` (UTF-8, one for each field in the order of
+// kBoardFields) in place of the program's own. An entry is written as it
+// is, quotes, backslashes and control characters escaped, so that read_text
+// takes the file as TOML and checks each entry against its field.
+std::string template_text(std::span<const std::string, intro::kBoardFieldCount> entries);
 
 }  // namespace board_file

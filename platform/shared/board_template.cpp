@@ -1,6 +1,7 @@
 // The board file's template (board_file::template_text): every field of
-// text/board_fields.h with the program's own entry and what fits it, under
-// the headings and with the notes of kBoardFieldNotes.
+// text/board_fields.h with an entry (the program's own, or one given) and
+// what fits it, under the headings and with the notes of kBoardFieldNotes.
+#include <cstdio>
 #include <string>
 
 #include "platform/shared/board_file.h"
@@ -28,9 +29,39 @@ std::string comment(const char* text) {
     return out + '\n';
 }
 
+// `utf8` as the inside of a TOML basic string: a quote and a backslash
+// escaped, and a control character as \uXXXX, so that the file stays TOML
+// and the reader refuses such a character by its field.
+std::string quoted(const std::string& utf8) {
+    std::string out;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string template_text() {
+    std::string entries[intro::kBoardFieldCount];
+    for (int f = 0; f < intro::kBoardFieldCount; ++f) {
+        const std::string entry = default_entry(f);
+        entries[f] = to_utf8(reinterpret_cast<const std::uint8_t*>(entry.data()), static_cast<int>(entry.size()));
+    }
+    return template_text(entries);
+}
+
+std::string template_text(std::span<const std::string, intro::kBoardFieldCount> entries) {
     std::string out =
         "# The board's content, for bbs-intro --board, bbs-intro-capture --board\n"
         "# and bbs-intro-board com. Each field holds at most the characters given\n"
@@ -43,14 +74,11 @@ std::string template_text() {
         const intro::BoardField& field = intro::kBoardFields[f];
         const intro::BoardFieldNote* note = note_of(f);
         if (note != nullptr && note->heading != nullptr) out += '\n' + comment(note->heading);
-        const std::string entry = default_entry(f);
-        std::string quoted;
-        for (char c : to_utf8(reinterpret_cast<const std::uint8_t*>(entry.data()), static_cast<int>(entry.size()))) {
-            if (c == '"' || c == '\\') quoted += '\\';
-            quoted += c;
-        }
-        std::string line = std::string(field.key) + " = \"" + quoted + "\"";
-        if (line.size() < kCommentColumn) line.append(kCommentColumn - line.size(), ' ');
+        std::string line = std::string(field.key) + " = \"" + quoted(entries[f]) + "\"";
+        // Columns are characters: UTF-8's continuation bytes take none.
+        std::size_t columns = 0;
+        for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (columns < kCommentColumn) line.append(kCommentColumn - columns, ' ');
         out += line + " # at most " + std::to_string(field.width);
         if (note != nullptr && note->then != nullptr) out += std::string(", then \"") + note->then + '"';
         out += '\n';

@@ -144,6 +144,41 @@ TEST(BoardFile, AcceptsAByteOrderMarkAndAnEscapedBackslash) {
     }
 }
 
+// The template with a sysop's entries, as the designer page writes it: each
+// entry reads back as typed, quotes and backslashes included, the comments
+// stay in their column when an entry holds letters of two bytes, and an
+// entry that does not fit is refused by its own field and line.
+TEST(BoardFile, TheTemplateWithEntriesReadsBackAsTyped) {
+    std::string entries[intro::kBoardFieldCount];
+    for (int f = 0; f < intro::kBoardFieldCount; ++f) entries[f] = board_file::default_entry(f);
+    entries[0] = "CAFÉ \"Q\"";                // 'É' is 0x90, the quotes are escaped
+    entries[1] = "A\\B";                      // a backslash
+    entries[14] = "║ÇA╚";                       // box drawing and 'Ç' (0x80)
+    const std::string text = board_file::template_text(entries);
+    // 19 characters (21 bytes), filled to column 56.
+    EXPECT_NE(text.find("\nname = \"CAFÉ \\\"Q\\\"\"" + std::string(56 - 19, ' ') + " # at most 9\n"), std::string::npos);
+    board_file::Board board;
+    std::vector<board_file::Problem> problems;
+    ASSERT_TRUE(board_file::read_text(text, "board.toml", board, problems)) << problems.front().line;
+    EXPECT_EQ(cp437_bytes(board.fields[0]), "CAF\x90 \"Q\"");
+    EXPECT_EQ(cp437_bytes(board.fields[1]), "A\\B");
+    EXPECT_EQ(cp437_bytes(board.fields[14]), "\xBA\x80\x41\xC8");
+    EXPECT_EQ(cp437_bytes(board.fields[2]), board_file::default_entry(2));
+
+    // A tab and an escape sequence, as a paste may bring them: still TOML,
+    // refused by their fields on the lines that hold them (10 and 23).
+    entries[0] = "A\tB";
+    entries[11] = "\x1b[2J";
+    std::vector<board_file::Problem> refused;
+    ASSERT_FALSE(board_file::read_text(board_file::template_text(entries), "board.toml", board, refused));
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].field, 0);
+    EXPECT_EQ(refused[0].line, "board.toml:10:8: name: holds the control character U+0009; only printable characters fit");
+    EXPECT_EQ(refused[1].field, 11);
+    EXPECT_EQ(refused[1].line,
+              "board.toml:23:17: node_1_number: holds the control character U+001B; only printable characters fit");
+}
+
 // Keys are matched whole: a prefix or a longer word names no field, and a
 // key need not end in a terminator.
 TEST(BoardFields, FindsAFieldByItsWholeKey) {
