@@ -16,6 +16,7 @@
 #include "common/types.h"
 #include "platform/shared/colour_level.h"
 #include "platform/shared/frame_clock.h"
+#include "terminal/ans_art.h"
 #include "tools/shared/files.h"
 
 namespace capture {
@@ -72,11 +73,7 @@ std::unique_ptr<Sink> make_gif_sink(const std::string& path, bool every_frame);
 
 // ANSI art for an 80 x 25 code page 437 screen with a SAUCE record: each
 // frame drawn over the one before.
-struct AnsOptions {
-    bool page = true;   // the page's lines as text; false: the relief alone
-    bool ice = false;   // iCE colours: 16 backgrounds, the blink bit as bright
-};
-std::unique_ptr<Sink> make_ans_sink(const std::string& path, AnsOptions options);
+std::unique_ptr<Sink> make_ans_sink(const std::string& path, terminal::AnsOptions options);
 
 enum class Video {
     kMaster,  // .mkv: FFV1, lossless RGB, 320 x 200
