@@ -86,6 +86,12 @@ void run_intro() {
     intro_finish();
 }
 
+void seek_frame(std::uint32_t frame) {
+    const std::uint32_t before = (frame + kScreenPeriod - 1) % kScreenPeriod;  // frames already run
+    g_frame_counter = static_cast<std::uint8_t>(before);
+    g_path_index = static_cast<std::uint16_t>(kPathStep * before % kPathLength);
+}
+
 const FrameState& frame_state() { return g_state; }
 void keep_relief(std::uint8_t* screen) { g_relief_screen = screen; }
 const FrameBuffer& frame_buffer() { return g_frame; }

@@ -51,6 +51,13 @@ bool intro_frame();
 // Copies FrameBuffer rows 2..199 to screen rows 1..198 as one block.
 void present_frame();
 
+// The next pass computes frame `frame` (1, 2, ...; frame 0 stands for
+// 1920): the counter and the place on the light paths that the frames
+// before it would have left, so that it shows the screen that frame shows.
+// For a host that shows some frames only (the designer page, holding one
+// page); the frame loop itself never seeks.
+void seek_frame(std::uint32_t frame);
+
 const FrameState& frame_state();
 // From the next frame on, each frame's relief (the frame before its page is
 // drawn) is also copied to `screen` (kPixels bytes) as present_frame copies

@@ -18,7 +18,8 @@
 // entry in text/board.h and its place on a page.
 //
 // The records start as text/board.h sets them; a host that reads the content
-// from elsewhere writes a field with set_board_field before intro_start, and
+// from elsewhere writes a field with set_board_field before intro_start (or
+// between two frames), and
 // reads what a field now holds with board_entry.
 #pragma once
 

@@ -7,7 +7,8 @@
 // table order, face colour 255 and shadow 254, over whatever the FrameBuffer
 // holds. The records drawn are static data that start as those tables; a
 // host may change the board's fields in them (text/board_fields.h) before
-// intro_start, and never after.
+// intro_start, or between two passes of the frame loop (the designer page,
+// as the sysop types): each frame draws the records as they stand.
 #pragma once
 
 #include "common/types.h"
