@@ -129,11 +129,55 @@ struct Lab {
     int l, a, b;
 };
 
-double linear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+// Roots and angles from +, -, *, / and the square root alone, which IEEE
+// 754 rounds alike on every processor: the C libraries' pow, cbrt and atan2
+// differ in their last bits (glibc's from the browser's), and the tables
+// built on them would differ in a cell or two, where every build must write
+// the same bytes. Each is Newton's method or a series run to the limit of a
+// double, a fixed number of steps.
+
+// The n-th root of x, 0 < x <= 1: from above, y = ((n - 1) y + x / y^(n-1)) / n.
+template <int n>
+double root(double x) {
+    double y = 1;
+    for (int i = 0; i < 40; ++i) {
+        double power = 1;
+        for (int k = 1; k < n; ++k) power *= y;
+        const double next = ((n - 1) * y + x / power) / n;
+        if (next == y) break;
+        y = next;
+    }
+    return y;
+}
+
+// atan2(y, x) in degrees: the angle halved three times (tan a = 2t / (1 -
+// t^2) backwards), then its series, whose terms past z^21 are below 1e-24.
+double angle_degrees(double y, double x) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+    if (ax == 0 && ay == 0) return 0;
+    const bool steep = ay > ax;
+    double z = steep ? ax / ay : ay / ax;
+    for (int i = 0; i < 3; ++i) z = z / (1 + std::sqrt(1 + z * z));
+    double sum = 0, power = z;
+    for (int k = 0; k < 11; ++k, power *= -z * z) sum += power / (2 * k + 1);
+    double a = 8 * sum;
+    if (steep) a = kPi / 2 - a;
+    if (x < 0) a = kPi - a;
+    if (y < 0) a = -a;
+    return a * 180 / kPi;
+}
+
+// x^2.4 = x^2 (x^(1/5))^2.
+double linear(double v) {
+    if (v <= 0.04045) return v / 12.92;
+    const double x = (v + 0.055) / 1.055, fifth = root<5>(x);
+    return x * x * fifth * fifth;
+}
 
 double lab_f(double t) {
     constexpr double e = 6.0 / 29.0;
-    return t > e * e * e ? std::cbrt(t) : t / (3 * e * e) + 4.0 / 29.0;
+    return t > e * e * e ? (t <= 1 ? root<3>(t) : 1 / root<3>(1 / t)) : t / (3 * e * e) + 4.0 / 29.0;
 }
 
 Lab to_lab(std::uint32_t rgb) {
@@ -276,23 +320,23 @@ constexpr std::size_t kPartners = 16;
 // `noise` the mix's cost (kMixPenalty).
 int share_of(const Even& a, const Even& b, const int target[3], Lab& mixed, int& noise) {
     int v[3];
-    long vv = 0, dv = 0;
+    std::int64_t vv = 0, dv = 0;
     for (int k = 0; k < 3; ++k) {
         const int av = channel(a.rgb, 16 - 8 * k);
         v[k] = channel(b.rgb, 16 - 8 * k) - av;
         vv += v[k] * v[k];
-        dv += static_cast<long>(target[k] - av) * v[k];
+        dv += static_cast<std::int64_t>(target[k] - av) * v[k];
     }
     if (vv == 0 || dv <= 0) {
         mixed = a.lab;
         noise = 0;
         return 0;
     }
-    const int share = static_cast<int>(std::min<long>(256, dv * 256 / vv));
+    const int share = static_cast<int>(std::min<std::int64_t>(256, dv * 256 / vv));
     int m[3];
     for (int k = 0; k < 3; ++k) m[k] = channel(a.rgb, 16 - 8 * k) + v[k] * share / 256;
     mixed = lab_of(m);
-    noise = static_cast<int>(static_cast<long>(lab_distance(a.lab, b.lab)) * share * (256 - share) / 65536 *
+    noise = static_cast<int>(static_cast<std::int64_t>(lab_distance(a.lab, b.lab)) * share * (256 - share) / 65536 *
                                  kMixPenalty >> kMixShift);
     return share;
 }
@@ -307,7 +351,7 @@ Tables build_tables(Palette16 palette, bool ice) {
     }
     for (int c = 0; c < 16; ++c) {
         t.readable[c] = c < t.backgrounds && contrast(t.rgb[kBrightWhite16], t.rgb[c]) >= 4.5;
-        t.hue[c] = std::atan2(t.lab[c].b, t.lab[c].a) * 180 / M_PI;
+        t.hue[c] = angle_degrees(t.lab[c].b, t.lab[c].a);
     }
     for (int c = 0; c < 16; ++c) {
         if (c < t.backgrounds) t.evens.push_back(Even{' ', 7, static_cast<std::uint8_t>(c), t.rgb[c], t.lab[c]});
@@ -329,16 +373,21 @@ Tables build_tables(Palette16 palette, bool ice) {
     const std::size_t evens = t.evens.size();
     // The even cells by lightness, for a search that stops once the
     // lightness alone is further than the nearest found; and each one's
-    // nearest others, the candidates for its partner.
+    // nearest others, the candidates for its partner. Ties go by the order
+    // the cells were made in, so that every library's sort gives the same
+    // tables.
     std::vector<std::uint16_t> by_l(evens);
     for (std::size_t e = 0; e < evens; ++e) by_l[e] = static_cast<std::uint16_t>(e);
-    std::sort(by_l.begin(), by_l.end(), [&](int p, int q) { return t.evens[p].lab.l < t.evens[q].lab.l; });
+    std::sort(by_l.begin(), by_l.end(), [&](int p, int q) {
+        return t.evens[p].lab.l != t.evens[q].lab.l ? t.evens[p].lab.l < t.evens[q].lab.l : p < q;
+    });
     std::vector<std::uint16_t> neighbours(evens * kPartners);
     for (std::size_t e = 0; e < evens; ++e) {
         std::vector<std::uint16_t> order(by_l);
         const std::size_t n = std::min(kPartners, evens);
-        std::partial_sort(order.begin(), order.begin() + static_cast<long>(n), order.end(), [&](int p, int q) {
-            return lab_distance(t.evens[e].lab, t.evens[p].lab) < lab_distance(t.evens[e].lab, t.evens[q].lab);
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(), [&](int p, int q) {
+            const int dp = lab_distance(t.evens[e].lab, t.evens[p].lab), dq = lab_distance(t.evens[e].lab, t.evens[q].lab);
+            return dp != dq ? dp < dq : p < q;
         });
         for (std::size_t k = 0; k < kPartners; ++k) neighbours[e * kPartners + k] = order[std::min(k, n - 1)];
     }
@@ -368,11 +417,11 @@ Tables build_tables(Palette16 palette, bool ice) {
                 best_d = d;
             }
         };
-        for (long up = start, down = start - 1; up < static_cast<long>(evens) || down >= 0;) {
+        for (std::int64_t up = start, down = start - 1; up < static_cast<std::int64_t>(evens) || down >= 0;) {
             // The lightness left to go either way; past either end, further than any colour.
-            constexpr long kPast = 1 << 20;
-            const long lu = up < static_cast<long>(evens) ? t.evens[by_l[up]].lab.l - target.l : kPast;
-            const long ld = down >= 0 ? target.l - t.evens[by_l[down]].lab.l : kPast;
+            constexpr std::int64_t kPast = 1 << 20;
+            const std::int64_t lu = up < static_cast<std::int64_t>(evens) ? t.evens[by_l[up]].lab.l - target.l : kPast;
+            const std::int64_t ld = down >= 0 ? target.l - t.evens[by_l[down]].lab.l : kPast;
             if (best >= 0 && lu * lu > best_d && ld * ld > best_d) break;
             if (lu <= ld) consider(by_l[up++]);
             else consider(by_l[down--]);
@@ -384,14 +433,14 @@ Tables build_tables(Palette16 palette, bool ice) {
         const int colour[3] = {channel(rgb, 16), channel(rgb, 8), channel(rgb, 0)};
         const Even& a = t.evens[static_cast<std::size_t>(best)];
         int partner = best;
-        long partner_error = best_d;
+        std::int64_t partner_error = best_d;
         for (std::size_t k = 0; k < kPartners; ++k) {
             const int b = neighbours[static_cast<std::size_t>(best) * kPartners + k];
             if (b == best) continue;
             Lab mixed;
             int noise;
             if (share_of(a, t.evens[static_cast<std::size_t>(b)], colour, mixed, noise) == 0) continue;
-            const long error = lab_distance(target, mixed) + noise;
+            const std::int64_t error = lab_distance(target, mixed) + noise;
             if (error < partner_error) {
                 partner_error = error;
                 partner = b;
@@ -400,7 +449,7 @@ Tables build_tables(Palette16 palette, bool ice) {
         t.partner[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(partner);
         Towards& to = t.towards[static_cast<std::size_t>(i)];
         const Even& b = t.evens[static_cast<std::size_t>(partner)];
-        long vv = 0;
+        std::int64_t vv = 0;
         for (int k = 0; k < 3; ++k) {
             to.from[k] = static_cast<std::int16_t>(channel(a.rgb, 16 - 8 * k));
             to.v[k] = static_cast<std::int16_t>(channel(b.rgb, 16 - 8 * k) - to.from[k]);
@@ -458,14 +507,14 @@ Cell choose(const int quarters[4][3], const Tables& t, int col, int row) {
     const Towards& to = t.towards[i];
     Lab shown = a.lab;
     int noise = 0, share = 0;
-    long dv = 0;
+    std::int64_t dv = 0;
     for (int k = 0; k < 3; ++k) dv += (mean[k] - to.from[k]) * to.v[k];
     if (to.inverse != 0 && dv > 0) {
         share = static_cast<int>(std::min<std::uint64_t>(256, static_cast<std::uint64_t>(dv) * 256 * to.inverse >> 32));
         int m[3];
         for (int k = 0; k < 3; ++k) m[k] = to.from[k] + to.v[k] * share / 256;
         shown = lab_of(m);
-        noise = static_cast<int>(static_cast<long>(to.distance) * share * (256 - share) / 65536 * kMixPenalty >> kMixShift);
+        noise = static_cast<int>(static_cast<std::int64_t>(to.distance) * share * (256 - share) / 65536 * kMixPenalty >> kMixShift);
     }
     int even_error = 4 * noise;
     for (int q = 0; q < 4; ++q) even_error += lab_distance(lab[q], shown);
@@ -550,8 +599,8 @@ std::uint32_t word_background(const Sum& relief, const Tables& t) {
     int rgb[3];
     relief.mean_into(rgb);
     const Lab& lab = lab_of(rgb);
-    const double chroma = std::hypot(lab.a, lab.b) / 4;
-    const double hue = std::atan2(lab.b, lab.a) * 180 / M_PI;
+    const double chroma = std::sqrt(static_cast<double>(lab.a * lab.a + lab.b * lab.b)) / 4;
+    const double hue = angle_degrees(lab.b, lab.a);
     const int dim[3] = {rgb[0] / 2, rgb[1] / 2, rgb[2] / 2};
     const int lightness = lab_of(dim).l;
     int best = 0;
