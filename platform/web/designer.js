@@ -239,6 +239,6 @@ window.addEventListener('resize', designerFit);
 designerFit();
 
 if (location.protocol === 'file:') {
-  document.querySelector('.columns').hidden = true;
+  document.querySelector(".columns").style.display = "none";
   document.getElementById('served-only').hidden = false;
 }

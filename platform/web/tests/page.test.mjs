@@ -15,65 +15,18 @@
 // BBS_SCREENSHOT_DIR (optional: screenshots of the page are written there).
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync, spawnSync} from 'node:child_process';
-import {createRequire} from 'node:module';
+import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-
-const siteDir = requiredEnv('BBS_SITE_DIR');
-const captureTool = requiredEnv('BBS_CAPTURE_TOOL');
-const nodeDir = requiredEnv('BBS_NODE_DIR');
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-const screenshotDir = process.env.BBS_SCREENSHOT_DIR || '';
-const {chromium} = createRequire(path.join(nodeDir, 'package.json'))('playwright-core');
+import {capture, captureTool, frames, kModeRate, kScreen, launch, readCanvas, screenshot, serve, showsScreen,
+  siteDir} from './browser.mjs';
 
 const kFrames = 600;  // 8.6 seconds at 70.086 frames a second
-const kScreen = 320 * 200;
-// The refresh of the PC's 320 x 200 mode: 25.175 MHz / (800 x 449).
-const kModeRate = 25175000 / (800 * 449);
 
-function requiredEnv(name) {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set: run this test through ctest`);
-  return value;
-}
-
-// The colour table by its rule, independent of the code under test: entry
-// 16a + b is (4a, 4a, 4b), 254 the shadow (16, 16, 16), 255 the face (63, 63,
-// 63); 6-bit levels scaled to 8 bits, rounded to nearest.
-function paletteRgb() {
-  const to8 = (v) => Math.round(v * 255 / 63);
-  const rgb = [];
-  for (let e = 0; e < 256; ++e) {
-    const a = e >> 4;
-    const b = e & 15;
-    let level = [4 * a, 4 * a, 4 * b];
-    if (e === 254) level = [16, 16, 16];
-    if (e === 255) level = [63, 63, 63];
-    rgb.push(level.map(to8));
-  }
-  return rgb;
-}
-
-// Whether the canvas shows captured frame f (1-based). Canvas pixel (x, y)
-// shows screen pixel (floor((x + 0.5) * 320 / W), floor((y + 0.5) * 200 /
-// H)): nearest-neighbour scaling by pixel centres.
+// Whether the canvas shows captured frame f (1-based) of `screens`.
 function showsFrame(screens, canvas, f) {
-  const {width: w, height: h, rgba} = canvas;
-  const xs = Array.from({length: w}, (_, x) => Math.floor((x + 0.5) * 320 / w));
-  const rgb = paletteRgb();
-  const screen = screens.subarray((f - 1) * kScreen, f * kScreen);
-  for (let y = 0; y < h; ++y) {
-    const row = Math.floor((y + 0.5) * 200 / h) * 320;
-    for (let x = 0; x < w; ++x) {
-      const c = rgb[screen[row + xs[x]]];
-      const p = 4 * (y * w + x);
-      if (rgba[p] !== c[0] || rgba[p + 1] !== c[1] || rgba[p + 2] !== c[2] || rgba[p + 3] !== 255) return false;
-    }
-  }
-  return true;
+  return showsScreen(screens.subarray((f - 1) * kScreen, f * kScreen), canvas);
 }
 
 // Which captured frame (1-based) the canvas shows, or 0 for none.
@@ -82,32 +35,10 @@ function matchFrame(screens, canvas) {
   return 0;
 }
 
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-
-// Serves the site; `board` (optional) answers /board.toml: {body} or {status}.
-function serve(dir, board = null) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html');
-    if (board && name === '/board.toml') {
-      res.writeHead(board.status || 200, {'Content-Type': 'application/toml'}).end(board.body);
-      return;
-    }
-    const file = path.join(dir, path.normalize(name));
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
-    res.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 let server;
 let base;
 let context;
 let screens;
-let userDir;
 const boardServers = [];
 
 // A board.toml with a made board, and the headless host's screens of it.
@@ -115,17 +46,10 @@ const madeBoard = fs.readFileSync(new URL('../../../docs/example-board.toml', im
 let madeScreens;
 
 // Captures the first kFrames screens, of `board` when given.
-function capture(board) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-page-'));
+function captureScreens(board) {
   const args = ['--frames', String(kFrames)];
-  if (board) {
-    fs.writeFileSync(path.join(dir, 'board.toml'), board);
-    args.push('--board', 'board.toml');
-  }
-  execFileSync(captureTool, [...args, 'screens.raw'], {cwd: dir});
-  const raw = fs.readFileSync(path.join(dir, 'screens.raw'));
-  fs.rmSync(dir, {recursive: true});
-  return raw;
+  if (board) args.push('--board', 'board.toml');
+  return capture(args, board ? {'board.toml': board} : {});
 }
 
 // The base address of a server of the site whose /board.toml is `board`.
@@ -135,33 +59,21 @@ async function serveBoard(board) {
   return `http://127.0.0.1:${s.address().port}/`;
 }
 
+let browser;
+
 before(async () => {
-  if (!fs.existsSync(chromiumPath)) {
-    throw new Error(`no Chromium at ${chromiumPath}: install Debian's chromium (scripts/install-deps)`);
-  }
-  server = await serve(path.resolve(siteDir));
+  server = await serve(siteDir);
   base = `http://127.0.0.1:${server.address().port}/`;
-  screens = capture(null);
-  madeScreens = capture(madeBoard);
-  userDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-chromium-'));
-  context = await chromium.launchPersistentContext(userDir, {
-    executablePath: chromiumPath,
-    headless: true,
-    // Chromium's own sandbox cannot run as root; elsewhere it stays on.
-    chromiumSandbox: process.getuid() !== 0,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: {width: 1280, height: 720},
-    deviceScaleFactor: 1,
-    hasTouch: true,
-  });
+  screens = captureScreens(null);
+  madeScreens = captureScreens(madeBoard);
+  browser = await launch({hasTouch: true});
+  context = browser.context;
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
   for (const s of boardServers) await new Promise((resolve) => s.close(resolve));
-  if (userDir) fs.rmSync(userDir, {recursive: true, force: true});
 });
 
 // Opens the page and records what a person should never see: console errors,
@@ -182,22 +94,6 @@ async function openPage(viewport, at = base) {
   return {page, problems};
 }
 
-async function readCanvas(page) {
-  const got = await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let text = '';
-    for (let i = 0; i < data.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    }
-    const r = c.getBoundingClientRect();
-    return {width: c.width, height: c.height, data: btoa(text), exitCode: c.dataset.exitCode ?? null,
-      frame: Number(c.dataset.frame),
-      rect: {x: r.x, y: r.y, width: r.width, height: r.height}};
-  });
-  return {...got, rgba: Buffer.from(got.data, 'base64')};
-}
-
 // Waits until the canvas shows more than black: the first frame is on it.
 async function waitForPicture(page) {
   await page.waitForFunction(() => {
@@ -208,23 +104,11 @@ async function waitForPicture(page) {
   }, null, {polling: 50, timeout: 20000});
 }
 
-// Lets the page run a few browser frames.
-async function frames(page, n) {
-  await page.evaluate((count) => new Promise((resolve) => {
-    const step = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
-    step(count);
-  }), n);
-}
-
 function isBlack(canvas) {
   for (let p = 0; p < canvas.rgba.length; p += 4) {
     if (canvas.rgba[p] || canvas.rgba[p + 1] || canvas.rgba[p + 2] || canvas.rgba[p + 3] !== 255) return false;
   }
   return true;
-}
-
-async function screenshot(page, name) {
-  if (screenshotDir) await page.screenshot({path: path.join(screenshotDir, name)});
 }
 
 function assertShowsFrame(canvas, what) {
