@@ -72,6 +72,7 @@ class PackageLists(unittest.TestCase):
                                (['scripts/install-deps', 'web', 'package'], ['web', 'package']),
                                (['scripts/install-screensaver'], ['run']),
                                (['scripts/serve-web'], ['web']),
+                               (['scripts/bench-web'], ['web', 'web-test']),
                                (['scripts/build-arm64'], ['run', 'dos', 'arm64']),
                                (['scripts/install-deps'], [os.path.splitext(n)[0] for n in
                                                            os.listdir(os.path.join(SOURCE, 'scripts', 'packages'))])]:

@@ -30,6 +30,10 @@ EXPECTED_FILES = {
     './usr/share/bbs-intro/web/index.html': 0o644,
     './usr/share/bbs-intro/web/intro.js': 0o644,
     './usr/share/bbs-intro/web/intro.wasm': 0o644,
+    './usr/share/bbs-intro/web/designer.html': 0o644,
+    './usr/share/bbs-intro/web/designer.js': 0o644,
+    './usr/share/bbs-intro/web/designer.wasm': 0o644,
+    './usr/share/bbs-intro/web/BBSINTRO.COM': 0o644,
     './usr/share/xscreensaver/config/bbs-intro.xml': 0o644,
     # The libretro core and its info file, where Debian's RetroArch looks.
     './usr/lib/%s/libretro/bbs_intro_libretro.so' % MULTIARCH: 0o644,

@@ -223,7 +223,9 @@ function designerRecord() {
 
 function designerReady() {
   designerBuildForm();
-  designerOffer(true);
+  // The files once the first picture is painted: logon.ans builds the
+  // 16-colour tables first, which would keep that picture waiting.
+  requestAnimationFrame(function () { setTimeout(function () { designerOffer(!designerRefused); }, 0); });
   document.getElementById('open').addEventListener('change', designerOpen);
   document.getElementById('record').addEventListener('click', designerRecord);
   // logon.ans carries the date of the day it is taken.

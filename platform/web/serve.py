@@ -120,7 +120,8 @@ def main():
     except (OSError, OverflowError) as e:
         sys.exit(f"serve-web: cannot listen on port {port} ({getattr(e, 'strerror', None) or e}): "
                  "give another, e.g. scripts/serve-web 8081")
-    print(f"serve-web: the intro is at http://localhost:{server.server_address[1]}/ (Ctrl+C stops)", flush=True)
+    at = f"http://localhost:{server.server_address[1]}/"
+    print(f"serve-web: the intro is at {at}, the designer at {at}designer.html (Ctrl+C stops)", flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

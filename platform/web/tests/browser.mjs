@@ -1,6 +1,7 @@
-// What the browser tests share: the environment ctest gives, the colour
-// table by its rule, a canvas matched against a captured screen, a local
-// server of the site, and Chromium through the locked playwright-core.
+// What the browser tests and the pages' benchmark share: the environment
+// ctest gives, the colour table by its rule, a canvas matched against a
+// captured screen, a local server of the site, and Chromium through the
+// locked playwright-core.
 import {execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
@@ -15,11 +16,11 @@ export function requiredEnv(name) {
 }
 
 export const siteDir = path.resolve(requiredEnv('BBS_SITE_DIR'));
-export const captureTool = requiredEnv('BBS_CAPTURE_TOOL');
+export const captureTool = process.env.BBS_CAPTURE_TOOL;
 const nodeDir = requiredEnv('BBS_NODE_DIR');
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const screenshotDir = process.env.BBS_SCREENSHOT_DIR || '';
-const {chromium} = createRequire(path.join(nodeDir, 'package.json'))('playwright-core');
+const {chromium} = createRequire(path.resolve(nodeDir, 'package.json'))('playwright-core');
 
 export const kScreen = 320 * 200;
 // The refresh of the PC's 320 x 200 mode: 25.175 MHz / (800 x 449).
@@ -63,6 +64,7 @@ export function showsScreen(screen, canvas) {
 // Runs the capture tool in a folder of its own holding `files` ({name:
 // bytes}); `args` name them. Returns the folder's `output` file's bytes.
 export function capture(args, files = {}, output = 'screens.raw', env = {}) {
+  requiredEnv('BBS_CAPTURE_TOOL');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bbs-page-'));
   try {
     for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);

@@ -87,6 +87,8 @@ async function openDesigner() {
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
   await page.goto(`${base}designer.html`);
   await page.waitForFunction(() => document.getElementById('screen').dataset.frame, null, {timeout: 20000});
+  // The files are offered once the first picture is painted.
+  await page.waitForSelector('#get-board[href]', {timeout: 20000});
   return {page, problems, requests};
 }
 
@@ -133,10 +135,14 @@ describe('the designer page', () => {
     const {page, problems} = await openDesigner();
     const canvas = await readCanvas(page);
     assert.deepEqual([canvas.width, canvas.height], [640, 480]);
+    // Beside the form, in view, in a window 1280 wide.
+    const form = await page.locator('#fields').boundingBox();
+    assert.ok(canvas.rect.x >= form.x + form.width && canvas.rect.y < 720 - canvas.rect.height,
+      `the canvas at ${JSON.stringify(canvas.rect)}, the form at ${JSON.stringify(form)}`);
     assert.ok(showsScreen(capture(['--first', String(canvas.frame), '--frames', '1']), canvas),
       `the canvas is not the intro's own frame ${canvas.frame}`);
 
-    const form = await page.evaluate(() => [...document.querySelectorAll('#fields input')].map((input) => ({
+    const inputs = await page.evaluate(() => [...document.querySelectorAll('#fields input')].map((input) => ({
       key: input.name, width: input.maxLength, entry: input.value,
       label: [...input.labels].map((l) => l.textContent),
       hint: document.getElementById(`hint-${input.name}`).textContent,
@@ -145,10 +151,10 @@ describe('the designer page', () => {
       described: input.getAttribute('aria-describedby'),
     })));
     const template = templateFields();
-    assert.equal(form.length, template.length);
+    assert.equal(inputs.length, template.length);
     let heading = null;
     template.forEach((t, i) => {
-      const f = form[i];
+      const f = inputs[i];
       heading = t.heading ?? heading;
       assert.deepEqual([f.key, f.width, f.entry, f.label], [t.key, t.width, t.entry, [t.key]]);
       assert.equal(f.hint, `at most ${t.width}` + (t.then ? `, then "${t.then}"` : ''));

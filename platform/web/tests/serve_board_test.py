@@ -50,7 +50,8 @@ class ServeBoard(unittest.TestCase):
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(processes.stop, server)
         line = server.stdout.readline()
-        m = re.fullmatch(r"serve-web: the intro is at http://localhost:(\d+)/ \(Ctrl\+C stops\)\n", line)
+        m = re.fullmatch(r"serve-web: the intro is at http://localhost:(\d+)/, the designer at http://localhost:\1/designer.html "
+                         r"\(Ctrl\+C stops\)\n", line)
         self.assertTrue(m, line)
         return int(m.group(1))
 

@@ -36,7 +36,8 @@ class Serve(unittest.TestCase):
 
     def port(self, server):
         line = server.stdout.readline()
-        m = re.fullmatch(r"serve-web: the intro is at http://localhost:(\d+)/ \(Ctrl\+C stops\)\n", line)
+        m = re.fullmatch(r"serve-web: the intro is at http://localhost:(\d+)/, the designer at http://localhost:\1/designer.html "
+                         r"\(Ctrl\+C stops\)\n", line)
         self.assertTrue(m, line)
         return int(m.group(1))
 
