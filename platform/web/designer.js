@@ -135,23 +135,29 @@ function designerTyped(event) {
 }
 
 // A board file from the sysop's disk: when it fits, its entries fill the
-// form; otherwise its first refusal stands beside the file input.
+// form; otherwise its first refusal stands beside the file input. A file
+// larger than the runtime's buffer is not read at all: the reader refuses
+// it by its size.
 function designerOpen(event) {
   var file = event.target.files[0];
   if (!file) return;
-  file.arrayBuffer().then(function (buffer) {
-    var bytes = new Uint8Array(buffer);
-    var nameLength = designerPut(file.name.slice(0, 255), 0);
-    if (bytes.length <= _designer_in_size() - nameLength) HEAPU8.set(bytes, _designer_in() + nameLength);
-    var count = _designer_open(nameLength, bytes.length);
+  var problem = document.getElementById('open-problem');
+  var nameLength = designerPut(file.name.slice(0, 255), 0);
+  var size = Math.min(file.size, 0x7FFFFFFF);
+  var read = size <= _designer_in_size() - nameLength ? file.arrayBuffer() : Promise.resolve(null);
+  read.then(function (buffer) {
+    // Put again: another call may have used the buffer while the file was read.
+    nameLength = designerPut(file.name.slice(0, 255), 0);
+    if (buffer) HEAPU8.set(new Uint8Array(buffer), _designer_in() + nameLength);
+    var count = _designer_open(nameLength, buffer ? buffer.byteLength : size);
     if (count === 0) {
       designerInputs.forEach(function (input, f) { input.value = UTF8ToString(_designer_entry(f)); });
-      designerShowProblems(0, false);
-    } else {
-      designerShowProblems(Math.max(count, 0), true);
-      if (count < 0) document.getElementById('open-problem').textContent = file.name + ': cannot be read';
     }
+    designerShowProblems(Math.max(count, 0), true);
     designerOffer(count === 0);
+  }, function (error) {
+    problem.textContent = file.name + ': cannot be read (' + error.message + '): open it again, or another file';
+    designerOffer(false);
   });
 }
 

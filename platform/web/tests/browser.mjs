@@ -77,10 +77,15 @@ export function capture(args, files = {}, output = 'screens.raw', env = {}) {
 
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 
-// Serves the site; `board` (optional) answers /board.toml: {body} or {status}.
-export function serve(dir, board = null) {
+// Serves the site; `board` (optional) answers /board.toml: {body} or {status};
+// the files named in `missing` are answered 404.
+export function serve(dir, board = null, missing = []) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html');
+    if (missing.includes(name.slice(1))) {
+      res.writeHead(404).end();
+      return;
+    }
     if (board && name === '/board.toml') {
       res.writeHead(board.status || 200, {'Content-Type': 'application/toml'}).end(board.body);
       return;

@@ -77,7 +77,7 @@ function templateFields() {
 
 // Opens the designer; `problems` gathers what a person should never see,
 // and `requests` every request the page makes from then on.
-async function openDesigner() {
+async function openDesigner(at = base) {
   const page = await browser.context.newPage();
   const problems = [];
   const requests = [];
@@ -85,7 +85,7 @@ async function openDesigner() {
   page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
   page.on('request', (r) => requests.push(r.url()));
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
-  await page.goto(`${base}designer.html`);
+  await page.goto(`${at}designer.html`);
   await page.waitForFunction(() => document.getElementById('screen').dataset.frame, null, {timeout: 20000});
   // The files are offered once the first picture is painted.
   await page.waitForSelector('#get-board[href]', {timeout: 20000});
@@ -246,15 +246,19 @@ describe('the designer page', () => {
 
   test('a board file from disk fills the form; a refused one says why beside the file input', async () => {
     const {page, problems} = await openDesigner();
-    const long = path.join(scratch, 'my board.toml');
-    fs.writeFileSync(long, 'name = "THE NAME THAT IS FAR TOO LONG"\n');
-    await page.setInputFiles('#open', long);
     const alert = page.locator('#open-problem');
-    await assert.doesNotReject(alert.waitFor({state: 'visible', timeout: 5000}));
-    const run = runBoardTool(['check', 'my board.toml'], {'my board.toml': fs.readFileSync(long)});
-    assert.equal(await alert.innerText(), run.stderr.trim().split('\n').pop().replace(/^bbs-intro-board: /, ''));
-    assert.equal(await page.inputValue('input[name="name"]'), 'VOXELMOON');
-    assert.deepEqual(await offered(page), []);
+    // An entry too long, a file over 8 KB, one larger than the page reads.
+    for (const [name, bytes] of [['my board.toml', 'name = "THE NAME THAT IS FAR TOO LONG"\n'],
+      ['big.toml', '#'.repeat(9000)], ['huge.toml', '#'.repeat(70000)]]) {
+      const file = path.join(scratch, name);
+      fs.writeFileSync(file, bytes);
+      await page.setInputFiles('#open', file);
+      await page.waitForFunction((n) => document.getElementById('open-problem').textContent.startsWith(n), name);
+      const run = runBoardTool(['check', name], {[name]: bytes});
+      assert.equal(await alert.innerText(), run.stderr.trim().split('\n').pop().replace(/^bbs-intro-board: /, ''));
+      assert.equal(await page.inputValue('input[name="name"]'), 'VOXELMOON');
+      assert.deepEqual(await offered(page), []);
+    }
 
     await page.setInputFiles('#open', exampleBoard);
     await page.waitForFunction(() => document.getElementById('open-problem').textContent === '');
@@ -269,6 +273,21 @@ describe('the designer page', () => {
     }
     assert.deepEqual(problems, []);
     await page.close();
+  });
+
+  test('without BBSINTRO.COM beside it, it says so and offers the other files', async () => {
+    const s = await serve(siteDir, null, ['BBSINTRO.COM']);
+    try {
+      const {page, problems} = await openDesigner(`http://127.0.0.1:${s.address().port}/`);
+      assert.equal(await page.locator('#make-problem').innerText(),
+        'BBSINTRO.COM: the server answered 404 for it (serve it beside designer.html, then reload the page)');
+      assert.deepEqual(await offered(page), ['get-board', 'get-ans']);
+      // The browser's own note of the 404 is the only console error.
+      assert.deepEqual(problems.filter((p) => !p.includes('404')), []);
+      await page.close();
+    } finally {
+      await new Promise((resolve) => s.close(resolve));
+    }
   });
 
   test('a page can be held, and the pages turn again', async () => {
