@@ -30,6 +30,7 @@
 #include "platform/shared/board_file.h"
 #include "platform/shared/frame_clock.h"
 #include "platform/shared/memory_pc.h"
+#include "platform/web/canvas_frame.h"
 #include "terminal/ans_art.h"
 #include "tools/board/com_image.h"
 
@@ -52,8 +53,6 @@ constexpr std::uint32_t kLap = 120;  // frames of one lap of the lights
 constexpr std::uint32_t kPeriod = intro::kScreenPeriod;
 constexpr char kBoardName[] = "board.toml";
 
-std::uint32_t g_rgba_colours[256];
-std::uint32_t g_rgba[intro::kPixels];
 std::uint8_t g_first_relief[intro::kPixels];  // frame 1 without its page
 
 frame_clock::FrameClock g_clock;
@@ -72,16 +71,7 @@ std::string g_template_problem;  // why there is no BBSINTRO.COM to fill
 std::string g_made;              // the file made last
 std::string g_made_problem;
 
-void show_frame() {
-    const std::uint32_t* rgb = memory_pc::colours();
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t c = rgb[i];
-        g_rgba_colours[i] = (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
-    }
-    const std::uint8_t* screen = memory_pc::display();
-    for (std::size_t i = 0; i < intro::kPixels; ++i) g_rgba[i] = g_rgba_colours[screen[i]];
-    designer_show(g_rgba, static_cast<int>(g_frame));
-}
+void show_frame() { designer_show(web::canvas_frame(), static_cast<int>(g_frame)); }
 
 int page_of(std::uint32_t frame) { return intro::page_for(static_cast<std::uint8_t>(frame % 256)); }
 

@@ -2,8 +2,8 @@
 // downloads around designer.cpp.
 //
 // BBSINTRO.COM beside designer.html is fetched once, while the runtime loads,
-// and main() waits for it; from then on the page asks the network for
-// nothing. The form is built from the fields' table (the template's order,
+// and main() waits for it (fetch_first.js); from then on the page asks the
+// network for nothing. The form is built from the fields' table (the template's order,
 // keys and notes), one input a field: name the board file's key, maxlength
 // its width (code page 437 characters are one UTF-16 unit each, so the
 // browser counts them as the reader does). Each input event hands the entry
@@ -11,17 +11,8 @@
 // beside it, and while one stands no file is offered. The canvas shows the
 // 320 x 200 frame scaled to 4:3 without smoothing; its data-frame is the
 // frame it shows, 1 to 1920.
-var designerTemplate = {status: 0, bytes: null};
-var designerTemplateFetched = fetch('BBSINTRO.COM').then(function (response) {
-  return response.arrayBuffer().then(function (bytes) {
-    designerTemplate.status = response.status;
-    if (response.ok) designerTemplate.bytes = new Uint8Array(bytes);
-  });
-}).catch(function () {});
-Module['preRun'] = [function () {
-  addRunDependency('BBSINTRO.COM');
-  designerTemplateFetched.then(function () { removeRunDependency('BBSINTRO.COM'); });
-}];
+var designerTemplate = {};
+fetchFirst('BBSINTRO.COM', designerTemplate);
 
 var designerCanvas = document.getElementById('screen');
 var designerContext = designerCanvas.getContext('2d', {alpha: false});

@@ -28,6 +28,7 @@
 #include "platform/shared/board_file.h"
 #include "platform/shared/frame_clock.h"
 #include "platform/shared/memory_pc.h"
+#include "platform/web/canvas_frame.h"
 
 // Implemented in screen.js: put 320 x 200 RGBA pixels, frame `frame` of the
 // intro, on the canvas, scaled to 4:3; show the empty black text screen.
@@ -43,9 +44,6 @@ EM_JS(int, board_size, (), { return screenBoard.bytes.length; });
 EM_JS(void, board_bytes, (char* to, int count), { HEAPU8.set(screenBoard.bytes.subarray(0, count), to); });
 
 namespace {
-
-std::uint32_t g_rgba_colours[256];  // RGBA bytes in memory order, alpha opaque
-std::uint32_t g_rgba[intro::kPixels];
 
 frame_clock::FrameClock g_clock;
 
@@ -80,14 +78,7 @@ EM_BOOL on_touch(int, const EmscriptenTouchEvent*, void*) {
 // Puts the display memory, the frame presented last, on the canvas.
 void show_frame() {
     if (memory_pc::video_mode() != platform::kMode13h) return;
-    const std::uint32_t* rgb = memory_pc::colours();
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t c = rgb[i];
-        g_rgba_colours[i] = (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
-    }
-    const std::uint8_t* screen = memory_pc::display();
-    for (std::size_t i = 0; i < intro::kPixels; ++i) g_rgba[i] = g_rgba_colours[screen[i]];
-    screen_show(g_rgba, static_cast<double>(memory_pc::frames_presented()));
+    screen_show(web::canvas_frame(), static_cast<double>(memory_pc::frames_presented()));
 }
 
 // One browser frame: every pass that is due by now, then the newest frame

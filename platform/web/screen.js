@@ -11,21 +11,11 @@
 // Opened as a file, the page shows in words how to serve it instead.
 //
 // board.toml beside index.html is fetched once, while the runtime loads, and
-// main() waits for it: screenBoard holds the server's HTTP status (0 when it
-// did not answer) and, for 200, the file's bytes. A refused board shows its
-// one line on the page in place of the canvas.
-var screenBoard = {status: 0, bytes: null};
-var screenBoardFetched = fetch('board.toml', {cache: 'no-cache'}).then(function (response) {
-  // The body is read whatever the status, so that no request is left cut off.
-  return response.arrayBuffer().then(function (bytes) {
-    screenBoard.status = response.status;
-    if (response.ok) screenBoard.bytes = new Uint8Array(bytes);
-  });
-}).catch(function () {});
-Module['preRun'] = [function () {
-  addRunDependency('board.toml');
-  screenBoardFetched.then(function () { removeRunDependency('board.toml'); });
-}];
+// main() waits for it (fetch_first.js): screenBoard holds the server's HTTP
+// status (0 when it did not answer) and, for 200, the file's bytes. A
+// refused board shows its one line on the page in place of the canvas.
+var screenBoard = {};
+fetchFirst('board.toml', screenBoard, {cache: 'no-cache'});
 
 var screenCanvas = document.getElementById('screen');
 var screenContext = screenCanvas.getContext('2d', {alpha: false});
