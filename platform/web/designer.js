@@ -2,7 +2,7 @@
 // downloads around designer.cpp.
 //
 // BBSINTRO.COM beside designer.html is fetched once, while the runtime loads,
-// and main() waits for it (fetch_first.js); from then on the page asks the
+// and main() waits for it (pages.js); from then on the page asks the
 // network for nothing. The form is built from the fields' table (the template's order,
 // keys and notes), one input a field: name the board file's key, maxlength
 // its width (code page 437 characters are one UTF-16 unit each, so the
@@ -15,41 +15,22 @@ var designerTemplate = {};
 fetchFirst('BBSINTRO.COM', designerTemplate);
 
 var designerCanvas = document.getElementById('screen');
-var designerContext = designerCanvas.getContext('2d', {alpha: false});
-var designerFrame = document.createElement('canvas');
-designerFrame.width = 320;
-designerFrame.height = 200;
-var designerFrameContext = designerFrame.getContext('2d');
-var designerImage = null;
+var designerPicture = new PageCanvas(designerCanvas);
 var designerInputs = [];
 var designerAlerts = [];
 var designerUrls = {};
 var designerRefused = false;   // a field or an opened file is refused
 var designerRecording = false;
 
-// 4u x 3u device pixels, 640 x 480 CSS pixels at most, crisp at any density.
+// 640 x 480 CSS pixels, crisp at any density.
 function designerFit() {
-  var ratio = window.devicePixelRatio || 1;
-  var unit = Math.floor(160 * ratio);
-  designerCanvas.width = 4 * unit;
-  designerCanvas.height = 3 * unit;
-  designerCanvas.style.width = (4 * unit / ratio) + 'px';
-  designerCanvas.style.height = (3 * unit / ratio) + 'px';
-  designerDraw();
-}
-
-function designerDraw() {
-  designerContext.imageSmoothingEnabled = false;
-  designerContext.drawImage(designerFrame, 0, 0, designerCanvas.width, designerCanvas.height);
+  designerPicture.fit(160);
+  designerPicture.draw();
 }
 
 function designerShow(rgba, frame) {
-  if (designerImage === null || designerImage.data.buffer !== HEAPU8.buffer) {
-    designerImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4), 320, 200);
-  }
-  designerFrameContext.putImageData(designerImage, 0, 0);
-  designerCanvas.dataset.frame = String(frame);
-  designerDraw();
+  designerPicture.put(rgba, frame);
+  designerPicture.draw();
 }
 
 // Puts `text` in UTF-8 at the start of the runtime's input buffer, after
