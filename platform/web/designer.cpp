@@ -3,8 +3,8 @@
 //
 // The intro runs as on the page (host.cpp): at each browser frame the passes
 // that the frame clock says are due, the newest shown. No key ends it here:
-// the sysop types into the form. The page (designer.js) hands over each
-// field as typed; check() writes them into the board file's template, reads
+// the sysop types into the form. The page (designer_page.js) hands over each
+// field as typed; designer_check() writes them into the template, reads
 // that file as every host reads a board file and, when it fits, puts the
 // entries into the pages' records, so that the next frame draws them. A
 // refusal leaves the records as they were and gives the page the reader's
@@ -34,7 +34,7 @@
 #include "terminal/ans_art.h"
 #include "tools/board/com_image.h"
 
-// Implemented in designer.js: show 320 x 200 RGBA pixels, the screen of
+// Implemented in designer_page.js: show 320 x 200 RGBA pixels, the screen of
 // frame `frame`; the runtime is ready for the form.
 EM_JS(void, designer_show, (const std::uint32_t* rgba, int frame), { designerShow(rgba, frame); });
 EM_JS(void, designer_ready, (), { designerReady(); });

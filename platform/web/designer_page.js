@@ -1,4 +1,4 @@
-// designer.js - the designer page's script: the form, the canvas and the
+// designer_page.js - the designer page's script: the form, the canvas and the
 // downloads around designer.cpp.
 //
 // BBSINTRO.COM beside designer.html is fetched once, while the runtime loads,
