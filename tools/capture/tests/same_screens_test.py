@@ -6,8 +6,9 @@ Usage: same_screens_test.py TARGET_CAPTURE HOST_CAPTURE [unittest args]
 TARGET_CAPTURE is the cross build's program as a command that runs it under
 the emulator; HOST_CAPTURE is the host build's. Both write all 1920 screens
 of one period as raw files, which must be equal byte for byte, then the same
-frames as indexed PNG files (libpng and zlib of each build), and the screens
-of a board file.
+frames as indexed PNG files (libpng and zlib of each build), the screens
+of a board file, and ANSI art in the 16 colours, whose tables rest on
+floating point and sorting.
 """
 
 import filecmp
@@ -79,6 +80,14 @@ class SameScreens(unittest.TestCase):
 
     def test_a_board_files_screens_are_the_hosts(self):
         self.assert_same_raw(*self.both(["--board", BOARD, "--frames", "130"], "board.raw"), 130)
+
+    def test_ansi_art_is_the_hosts(self):
+        # A lap of the lights on both pages, in 8 and in 16 backgrounds; one date.
+        os.environ["SOURCE_DATE_EPOCH"] = "1700000000"
+        for args in (["--frames", "120"], ["--ice", "--first", "700", "--frames", "120"]):
+            with self.subTest(args=args):
+                target, host = self.both(args, "art.ans")
+                self.assertTrue(filecmp.cmp(target, host, shallow=False), "the .ans files differ")
 
 
 if __name__ == "__main__":
