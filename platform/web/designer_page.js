@@ -139,6 +139,12 @@ function designerOffer(accepted) {
   var held = document.getElementById('held');
   held.textContent = accepted ? '' : 'Nothing to take home while a field or a file above is refused: mend it first.';
   document.getElementById('record').disabled = !accepted || designerRecording;
+  // A lap recorded before stays offered only while nothing is refused.
+  var video = document.getElementById('get-video');
+  if (designerUrls['get-video']) {
+    if (accepted) video.href = designerUrls['get-video']; else video.removeAttribute('href');
+    video.hidden = !accepted;
+  }
   document.getElementById('make-problem').textContent = '';
   [['get-board', 0, 'application/toml'], ['get-com', 1, 'application/octet-stream'],
     ['get-ans', 2, 'text/plain']].forEach(function (file) {

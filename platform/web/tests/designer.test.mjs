@@ -368,6 +368,12 @@ describe('the designer page', () => {
     // One lap: 1.71 s of pictures, at the browser's refresh or near it.
     assert.ok(times.length >= 30, `${times.length} pictures`);
     assert.ok(Math.abs(Math.max(...times) - lap) < 0.4, `the last picture at ${Math.max(...times)} s`);
+    // While a field is refused, the recorded lap is not offered either.
+    await retype(page, 'name', '☃');
+    assert.deepEqual(await offered(page), []);
+    assert.equal(await link.isVisible(), false);
+    await page.keyboard.press('Backspace');
+    assert.deepEqual(await offered(page), ['get-board', 'get-com', 'get-ans', 'get-video']);
     assert.deepEqual(problems, []);
     await page.close();
   });
