@@ -110,6 +110,14 @@ inline constexpr BoardFieldNote kBoardFieldNotes[] = {
     {Field::distribution, nullptr, "..."},
 };
 
+// The note beside field `index`, or nullptr.
+constexpr const BoardFieldNote* board_field_note(int index) {
+    for (const BoardFieldNote& note : kBoardFieldNotes) {
+        if (static_cast<int>(note.field) == index) return &note;
+    }
+    return nullptr;
+}
+
 namespace board_checks {
 
 constexpr int length_of(const char* s) {

@@ -273,6 +273,11 @@ std::string entry_utf8(intro::Field field) {
     return to_utf8(codes.data(), static_cast<int>(codes.size()));
 }
 
+std::string entry_utf8(const Board& board, int index) {
+    const Entry& e = board.fields[index];
+    return e.given ? to_utf8(e.codes, e.length) : default_entry(index);  // the program's own is plain ASCII
+}
+
 std::string to_utf8(const std::uint8_t* codes, int length) {
     std::string out;
     for (int i = 0; i < length; ++i) {

@@ -83,6 +83,10 @@ std::string default_entry(int index);
 // in a title or a help text.
 std::string entry_utf8(intro::Field field);
 
+// The entry that `board` gives field `index`, in UTF-8: its own when given,
+// else the program's own.
+std::string entry_utf8(const Board& board, int index);
+
 // The entry in UTF-8.
 std::string to_utf8(const std::uint8_t* codes, int length);
 

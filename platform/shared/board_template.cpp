@@ -12,13 +12,6 @@ namespace {
 // The column where a field's "# at most" comment begins.
 constexpr std::size_t kCommentColumn = 56;
 
-const intro::BoardFieldNote* note_of(int field) {
-    for (const intro::BoardFieldNote& note : intro::kBoardFieldNotes) {
-        if (static_cast<int>(note.field) == field) return &note;
-    }
-    return nullptr;
-}
-
 // `text` as comment lines, one "# " line for each of its lines.
 std::string comment(const char* text) {
     std::string out = "# ";
@@ -53,11 +46,9 @@ std::string quoted(const std::string& utf8) {
 }  // namespace
 
 std::string template_text() {
+    const Board own;
     std::string entries[intro::kBoardFieldCount];
-    for (int f = 0; f < intro::kBoardFieldCount; ++f) {
-        const std::string entry = default_entry(f);
-        entries[f] = to_utf8(reinterpret_cast<const std::uint8_t*>(entry.data()), static_cast<int>(entry.size()));
-    }
+    for (int f = 0; f < intro::kBoardFieldCount; ++f) entries[f] = entry_utf8(own, f);
     return template_text(entries);
 }
 
@@ -72,7 +63,7 @@ std::string template_text(std::span<const std::string, intro::kBoardFieldCount> 
         "# upper case. bbs-intro-board check shows both pages as they will stand.\n";
     for (int f = 0; f < intro::kBoardFieldCount; ++f) {
         const intro::BoardField& field = intro::kBoardFields[f];
-        const intro::BoardFieldNote* note = note_of(f);
+        const intro::BoardFieldNote* note = intro::board_field_note(f);
         if (note != nullptr && note->heading != nullptr) out += '\n' + comment(note->heading);
         std::string line = std::string(field.key) + " = \"" + quoted(entries[f]) + "\"";
         // Columns are characters: UTF-8's continuation bytes take none.

@@ -81,7 +81,6 @@ void pass() {
     std::uint32_t next = g_frame + 1;
     if (g_held_page != 0 && page_of(next) != g_held_page) {
         do next += kLap; while (page_of(next) != g_held_page);
-        next = (next - 1) % kPeriod + 1;
         intro::seek_frame(next);
     }
     intro::intro_frame();
@@ -135,19 +134,17 @@ EMSCRIPTEN_KEEPALIVE int designer_in_size() { return static_cast<int>(sizeof g_i
 EMSCRIPTEN_KEEPALIVE int designer_field_count() { return kFields; }
 EMSCRIPTEN_KEEPALIVE const char* designer_field_key(int f) { return intro::kBoardFields[f].key; }
 EMSCRIPTEN_KEEPALIVE int designer_field_width(int f) { return intro::kBoardFields[f].width; }
-EMSCRIPTEN_KEEPALIVE int designer_field_page(int f) { return intro::kBoardFields[f].page; }
 EMSCRIPTEN_KEEPALIVE const char* designer_field_heading(int f) {
-    for (const intro::BoardFieldNote& note : intro::kBoardFieldNotes) {
-        if (static_cast<int>(note.field) == f) return note.heading;
-    }
-    return nullptr;
+    const intro::BoardFieldNote* note = intro::board_field_note(f);
+    return note != nullptr ? note->heading : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE const char* designer_field_then(int f) {
-    for (const intro::BoardFieldNote& note : intro::kBoardFieldNotes) {
-        if (static_cast<int>(note.field) == f) return note.then;
-    }
-    return nullptr;
+    const intro::BoardFieldNote* note = intro::board_field_note(f);
+    return note != nullptr ? note->then : nullptr;
 }
+
+// How long one lap of the lights (120 frames) lasts, in seconds.
+EMSCRIPTEN_KEEPALIVE double designer_lap_seconds() { return kLap / frame_clock::kModeRate; }
 
 EMSCRIPTEN_KEEPALIVE const char* designer_entry(int f) { return g_entries[f].c_str(); }
 
@@ -193,16 +190,7 @@ EMSCRIPTEN_KEEPALIVE int designer_open(int name_length, int size) {
     board = {};
     const std::string_view bytes(g_in + name_length, static_cast<std::size_t>(size));
     if (!board_file::read_text(bytes, name, board, g_problems)) return static_cast<int>(g_problems.size());
-    for (int f = 0; f < kFields; ++f) {
-        const board_file::Entry& e = board.fields[f];
-        if (e.given) {
-            g_entries[f] = board_file::to_utf8(e.codes, e.length);
-        } else {
-            const std::string own = board_file::default_entry(f);
-            g_entries[f] = board_file::to_utf8(reinterpret_cast<const std::uint8_t*>(own.data()),
-                                               static_cast<int>(own.size()));
-        }
-    }
+    for (int f = 0; f < kFields; ++f) g_entries[f] = board_file::entry_utf8(board, f);
     return designer_check();
 }
 
@@ -240,10 +228,8 @@ EMSCRIPTEN_KEEPALIVE const char* designer_made_problem() { return g_made_problem
 
 int main() {
     take_template();
-    for (int f = 0; f < kFields; ++f) {
-        const std::string own = board_file::default_entry(f);
-        g_entries[f] = board_file::to_utf8(reinterpret_cast<const std::uint8_t*>(own.data()), static_cast<int>(own.size()));
-    }
+    const board_file::Board own;
+    for (int f = 0; f < kFields; ++f) g_entries[f] = board_file::entry_utf8(own, f);
     designer_check();
     intro::intro_start();
     // Frame 1 at once, its relief kept for logon.ans.

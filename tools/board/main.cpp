@@ -145,11 +145,8 @@ int command_check(const std::string& path) {
             continue;
         }
         const board_file::Entry& e = board.fields[f];
-        const std::string own = board_file::default_entry(f);
-        const std::string text =
-            e.given ? board_file::to_utf8(e.codes, e.length)
-                    : board_file::to_utf8(reinterpret_cast<const std::uint8_t*>(own.data()), static_cast<int>(own.size()));
-        const int length = e.given ? e.length : static_cast<int>(own.size());
+        const std::string text = board_file::entry_utf8(board, f);
+        const int length = e.given ? e.length : static_cast<int>(board_file::default_entry(f).size());
         std::printf("  %-17s %2d of %2d  \"%s\"%s\n", field.key, length, field.width, text.c_str(),
                     e.given ? "" : "  (left out: the program's own)");
     }
