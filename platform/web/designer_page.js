@@ -33,10 +33,10 @@ function designerShow(rgba, frame) {
   designerPicture.draw();
 }
 
-// Puts `text` in UTF-8 at the start of the runtime's input buffer, after
-// `at` bytes; its length in bytes.
-function designerPut(text, at) {
-  var room = HEAPU8.subarray(_designer_in() + at, _designer_in() + _designer_in_size());
+// Puts `text` in UTF-8 at the start of the runtime's input buffer; its
+// length in bytes.
+function designerPut(text) {
+  var room = HEAPU8.subarray(_designer_in(), _designer_in() + _designer_in_size());
   return new TextEncoder().encodeInto(text, room).written;
 }
 
@@ -99,9 +99,8 @@ function designerShowProblems(count, fileAlert) {
 
 function designerTyped(event) {
   var input = event.target;
-  _designer_set_entry(Number(input.dataset.index), designerPut(input.value, 0));
+  _designer_set_entry(Number(input.dataset.index), designerPut(input.value));
   var count = _designer_check();
-  document.getElementById('open-problem').textContent = '';
   designerShowProblems(count, false);
   designerOffer(count === 0);
 }
@@ -114,14 +113,13 @@ function designerOpen(event) {
   var file = event.target.files[0];
   if (!file) return;
   var problem = document.getElementById('open-problem');
-  var nameLength = designerPut(file.name.slice(0, 255), 0);
+  var name = new TextEncoder().encode(file.name.slice(0, 255));
   var size = Math.min(file.size, 0x7FFFFFFF);
-  var read = size <= _designer_in_size() - nameLength ? file.arrayBuffer() : Promise.resolve(null);
+  var read = size <= _designer_in_size() - name.length ? file.arrayBuffer() : Promise.resolve(null);
   read.then(function (buffer) {
-    // Put again: another call may have used the buffer while the file was read.
-    nameLength = designerPut(file.name.slice(0, 255), 0);
-    if (buffer) HEAPU8.set(new Uint8Array(buffer), _designer_in() + nameLength);
-    var count = _designer_open(nameLength, buffer ? buffer.byteLength : size);
+    HEAPU8.set(name, _designer_in());
+    if (buffer) HEAPU8.set(new Uint8Array(buffer), _designer_in() + name.length);
+    var count = _designer_open(name.length, buffer ? buffer.byteLength : size);
     if (count === 0) {
       designerInputs.forEach(function (input, f) { input.value = UTF8ToString(_designer_entry(f)); });
     }
@@ -139,13 +137,9 @@ function designerOffer(accepted) {
   var held = document.getElementById('held');
   held.textContent = accepted ? '' : 'Nothing to take home while a field or a file above is refused: mend it first.';
   document.getElementById('record').disabled = !accepted || designerRecording;
-  // A lap recorded before stays offered only while nothing is refused.
-  var video = document.getElementById('get-video');
-  if (designerUrls['get-video']) {
-    if (accepted) video.href = designerUrls['get-video']; else video.removeAttribute('href');
-    video.hidden = !accepted;
-  }
+  designerOfferVideo();
   document.getElementById('make-problem').textContent = '';
+  if (accepted) designerPut(designerToday());  // the date of logon.ans
   [['get-board', 0, 'application/toml'], ['get-com', 1, 'application/octet-stream'],
     ['get-ans', 2, 'text/plain']].forEach(function (file) {
     var link = document.getElementById(file[0]);
@@ -153,7 +147,6 @@ function designerOffer(accepted) {
     designerUrls[file[0]] = null;
     link.removeAttribute('href');
     if (!accepted) return;
-    designerPut(designerToday(), 0);
     var made = _designer_make(file[1], _designer_in());
     if (!made) {
       document.getElementById('make-problem').textContent = UTF8ToString(_designer_made_problem());
@@ -163,6 +156,15 @@ function designerOffer(accepted) {
     designerUrls[file[0]] = URL.createObjectURL(new Blob([bytes], {type: file[2]}));
     link.href = designerUrls[file[0]];
   });
+}
+
+// A lap recorded before, offered only while nothing is refused.
+function designerOfferVideo() {
+  var video = document.getElementById('get-video');
+  var url = designerUrls['get-video'];
+  if (!url) return;
+  if (designerRefused) video.removeAttribute('href'); else video.href = url;
+  video.hidden = designerRefused;
 }
 
 // The SAUCE date, CCYYMMDD in UTC as the capture tool writes it; NUL ended.
@@ -196,13 +198,12 @@ function designerRecord() {
     if (designerUrls['get-video']) URL.revokeObjectURL(designerUrls['get-video']);
     var extension = type.startsWith('video/mp4') ? 'mp4' : 'webm';
     designerUrls['get-video'] = URL.createObjectURL(new Blob(parts, {type: type.split(';')[0]}));
-    link.href = designerUrls['get-video'];
     link.download = 'intro-lap.' + extension;
     link.textContent = 'intro-lap.' + extension;
-    link.hidden = false;
+    designerOfferVideo();
   };
   recorder.start();
-  setTimeout(function () { recorder.stop(); }, 120 / (25175000 / (800 * 449)) * 1000);
+  setTimeout(function () { recorder.stop(); }, _designer_lap_seconds() * 1000);
 }
 
 function designerReady() {

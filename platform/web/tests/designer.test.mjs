@@ -355,6 +355,13 @@ describe('the designer page', () => {
     const {page, problems} = await openDesigner();
     await page.click('#record');
     const link = page.locator('#get-video');
+    // A field refused while it records: the lap is not offered once it ends.
+    await retype(page, 'name', '☃');
+    await page.waitForFunction(() => document.getElementById('record').textContent === 'Record one lap', null,
+      {timeout: 20000});
+    assert.equal(await link.isVisible(), false);
+    assert.deepEqual(await offered(page), []);
+    await retype(page, 'name', 'VOXELMOON');
     await link.waitFor({state: 'visible', timeout: 20000});
     const video = await download(page, '#get-video');
     assert.match(video.name, /^intro-lap\.(webm|mp4)$/);
